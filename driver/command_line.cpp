@@ -1,0 +1,85 @@
+#include "driver/command_line.h"
+
+#include "util/formspp.h"
+
+#include <iostream>
+
+const char* const netfold_version = "0.0.9";
+
+namespace {
+
+constexpr int keep_running = -1;
+
+// The sentence and the word "syntax" share the box's first line.
+std::string usage_text() {
+  return std::string("missing input filename in parameter !") + "syntax :\n\n" +
+         "   netfold <filename> [-morvik] [-oc] [-doc]\n\n\n" + "   or netfold -v\n\n" +
+         "   or netfold -h";
+}
+
+std::string help_text() {
+  return std::string("        netfold: explicit automaton generation from blif\n") +
+         "        author Tolmek, version " + netfold_version + "\n\n   syntax:\n\n" +
+         "         netfold <filename> [-morvik] [-oc] [-doc]\n\n" +
+         "         or netfold -v\n\n" + "         or netfold -h\n\n" + "   options:\n\n" +
+         "      -h : this help\n\n" + "      -v : version\n\n" +
+         "      -morvik : generate an automaton in morvik format\n\n" +
+         "      -oc : generate an automaton in oc format\n\n" +
+         "      -doc : generate an humain readable automaton";
+}
+
+std::string unknown_option_text(const std::string& argument) {
+  return "`" + argument + "' unknown option: try netfold -h to known the list ...";
+}
+
+// Sets the flag that `argument` names; false when it names none.
+bool set_option(const std::string& argument, run_request& request) {
+  if (argument == "-doc") {
+    request.doc = true;
+  } else if (argument == "-oc") {
+    request.oc = true;
+  } else if (argument == "-morvik") {
+    request.morvik = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+run_request derive_file_names(const std::string& base_name) {
+  run_request request;
+  request.base_name = base_name;
+  request.log_file = base_name + ".log";
+  request.doc_file = base_name + ".doc";
+  request.blif_file = base_name + ".blif";
+  request.oc_file = base_name + ".oc";
+  request.morvik_file = base_name + ".mvk";
+  return request;
+}
+
+int read_command_line(int argc, const char* const* argv, run_request& request) {
+  if (argc < 2) {
+    fl_show_Smessages(usage_text());
+    return 0;
+  }
+  const std::string first = argv[1];
+  if (first == "-h") {
+    std::cout << std::endl;
+    fl_show_Smessages(help_text());
+    return 0;
+  }
+  if (first == "-v") {
+    fl_show_Smessages(std::string("netfold : version  ") + netfold_version);
+    return 0;
+  }
+  request = derive_file_names(first);
+  for (int i = 2; i < argc; ++i) {
+    if (!set_option(argv[i], request)) {
+      fl_show_Smessages(unknown_option_text(argv[i]));
+      return 1;
+    }
+  }
+  return keep_running;
+}

@@ -1,0 +1,31 @@
+#ifndef NETFOLD_DRIVER_COMMAND_LINE_H
+#define NETFOLD_DRIVER_COMMAND_LINE_H
+
+#include <string>
+
+/// What an accepted command line asks for: the netlist's base name, the five
+/// file names derived from it and which output formats to write.
+struct run_request {
+  std::string base_name;
+  std::string log_file;
+  std::string doc_file;
+  std::string blif_file;
+  std::string oc_file;
+  std::string morvik_file;
+  bool doc = false;
+  bool oc = false;
+  bool morvik = false;
+};
+
+/// The version that -v and -h show.
+extern const char* const netfold_version;
+
+/// The five file names of a run on `base_name`, with no option set.
+run_request derive_file_names(const std::string& base_name);
+
+/// Handles usage, help, version and unknown options with their messages.
+/// Returns -1 when the arguments ask for a run (then `request` is filled),
+/// otherwise the exit code the process must end with.
+int read_command_line(int argc, const char* const* argv, run_request& request);
+
+#endif

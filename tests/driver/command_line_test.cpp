@@ -1,0 +1,104 @@
+#include "driver/command_line.h"
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::netfold_path;
+using netfold_test::run_process;
+
+namespace {
+
+const std::string usage =
+    "missing input filename in parameter !syntax :\n\n"
+    "   netfold <filename> [-morvik] [-oc] [-doc]\n\n\n"
+    "   or netfold -v\n\n"
+    "   or netfold -h\n";
+
+const std::string help =
+    "        netfold: explicit automaton generation from blif\n"
+    "        author Tolmek, version 0.0.9\n\n   syntax:\n\n"
+    "         netfold <filename> [-morvik] [-oc] [-doc]\n\n"
+    "         or netfold -v\n\n"
+    "         or netfold -h\n\n"
+    "   options:\n\n"
+    "      -h : this help\n\n"
+    "      -v : version\n\n"
+    "      -morvik : generate an automaton in morvik format\n\n"
+    "      -oc : generate an automaton in oc format\n\n"
+    "      -doc : generate an humain readable automaton\n";
+
+const std::string version = "netfold : version  0.0.9\n";
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  std::string out;
+  std::string err;
+  int exit_code;
+};
+
+}  // namespace
+
+TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
+  const std::vector<CommandLineCase> cases = {
+      {{}, "", usage, 0},
+      {{"-h"}, "\n", help, 0},
+      {{"-h", "extra"}, "\n", help, 0},
+      {{"-v"}, "", version, 0},
+      {{"-v", "-oc"}, "", version, 0},
+      {{"adder", "-OC"}, "", "`-OC' unknown option: try netfold -h to known the list ...\n", 1},
+      {{"adder", "-doc", "-oc", "doc"}, "", "`doc' unknown option: try netfold -h to known the list ...\n", 1},
+      {{"100%d", "-x%s"}, "", "`-x%s' unknown option: try netfold -h to known the list ...\n", 1},
+  };
+  for (const CommandLineCase& c : cases) {
+    std::string directory = make_temporary_directory();
+    std::vector<std::string> argv{netfold_path()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    auto result = run_process(argv, directory);
+    std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+    EXPECT_EQ(result.exit_code, c.exit_code) << shown;
+    EXPECT_EQ(result.out, c.out) << shown;
+    EXPECT_EQ(result.err, c.err) << shown;
+    EXPECT_FALSE(file_exists(directory + "/adder.log")) << shown;
+  }
+}
+
+TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool doc, oc, morvik;
+  };
+  const Case cases[] = {
+      {{"netfold", "adder"}, false, false, false},
+      {{"netfold", "adder", "-oc", "-oc", "-doc"}, true, true, false},
+      {{"netfold", "adder", "-morvik", "-doc", "-oc"}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    run_request request;
+    EXPECT_EQ(read_command_line(static_cast<int>(c.argv.size()), c.argv.data(), request), -1);
+    EXPECT_EQ(request.base_name, "adder");
+    EXPECT_EQ(request.doc, c.doc);
+    EXPECT_EQ(request.oc, c.oc);
+    EXPECT_EQ(request.morvik, c.morvik);
+  }
+}
+
+TEST(CommandLine, FileNamesAreTheBaseNameWithFixedSuffixes) {
+  run_request request;
+  const char* argv[] = {"netfold", "-oc"};
+  ASSERT_EQ(read_command_line(2, argv, request), -1);
+  EXPECT_EQ(request.base_name, "-oc");
+  EXPECT_EQ(request.blif_file, "-oc.blif");
+
+  run_request named = derive_file_names("dir/ad.der");
+  EXPECT_EQ(named.log_file, "dir/ad.der.log");
+  EXPECT_EQ(named.doc_file, "dir/ad.der.doc");
+  EXPECT_EQ(named.blif_file, "dir/ad.der.blif");
+  EXPECT_EQ(named.oc_file, "dir/ad.der.oc");
+  EXPECT_EQ(named.morvik_file, "dir/ad.der.mvk");
+}

@@ -1,0 +1,44 @@
+#ifndef NETFOLD_TESTS_SUPPORT_RUN_PROCESS_H
+#define NETFOLD_TESTS_SUPPORT_RUN_PROCESS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace netfold_test {
+
+/// What a finished child process left behind.
+struct ProcessResult {
+  int exit_code = -1;  ///< exit status, or 128 + signal number when killed
+  std::string out;     ///< everything written to standard output
+  std::string err;     ///< everything written to standard error
+};
+
+/// Runs argv[0] (searched in PATH) with the given arguments in directory
+/// `working_directory`, with standard input from /dev/null and no DISPLAY,
+/// so message boxes take their headless path.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::string& working_directory = ".");
+
+/// Runs `body` in a forked child with no DISPLAY and collects what it wrote
+/// to the standard streams and how it ended. For code that ends the process.
+ProcessResult run_in_child(const std::function<void()>& body);
+
+/// Path of the netfold executable under test.
+std::string netfold_path();
+
+/// A fresh, empty directory under the system's temporary folder.
+std::string make_temporary_directory();
+
+/// The whole content of a file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+
+/// Writes `content` to `path`, replacing the file.
+void write_file(const std::string& path, const std::string& content);
+
+/// True when `path` names an existing file or directory.
+bool file_exists(const std::string& path);
+
+}  // namespace netfold_test
+
+#endif
