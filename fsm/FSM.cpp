@@ -1,0 +1,167 @@
+#include "fsm/FSM.h"
+
+#include "util/list_helpers.h"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A handle is taken over only when it holds both a manager and a node.
+bdd handle_or_empty(const bdd& f) {
+  if (f.manager_ref() == nullptr || f.node() == nullptr) return bdd();
+  return f;
+}
+
+// Indexes into `transitions` grouped by pre state, each group in increasing
+// transition order; one pass instead of one scan of all transitions per state.
+std::vector<std::vector<int>> transitions_by_pre_state(const FSM_transition* transitions,
+                                                       int transitions_number,
+                                                       int states_number) {
+  std::vector<std::vector<int>> groups(states_number);
+  for (int t = 0; t < transitions_number; ++t) {
+    int pre_state = transitions[t].pre_state;
+    if (pre_state >= 0 && pre_state < states_number) groups[pre_state].push_back(t);
+  }
+  return groups;
+}
+
+// The variables tested by a state's tree, by decreasing number of conditions
+// they occur in, the lower index first on a tie. `counters` has one entry per
+// variable, is all zero on entry and is left all zero; only the entries of
+// variables that occur are touched, so the cost follows the state's
+// transitions, not the manager's variable count.
+std::list<long> state_variable_order(bddpp_manager& manager, const bdd* conditions,
+                                     const std::vector<int>& state_transitions,
+                                     std::vector<int>& counters) {
+  std::vector<long> present;
+  for (int t : state_transitions) {
+    for (long index : manager.set_of_index_depend_on(conditions[t])) {
+      if (index < 0 || index >= static_cast<long>(counters.size())) continue;
+      if (counters[index]++ == 0) present.push_back(index);
+    }
+  }
+  std::sort(present.begin(), present.end(), [&](long a, long b) {
+    if (counters[a] != counters[b]) return counters[a] > counters[b];
+    return a < b;
+  });
+  for (long index : present) counters[index] = 0;
+  return std::list<long>(present.begin(), present.end());
+}
+
+}  // namespace
+
+FSM_input::FSM_input(FSM_type_input type, const std::string& name) : type(type), name(name) {}
+
+std::string FSM_input::my_name() const { return name; }
+
+FSM_type_input FSM_input::my_type() const { return type; }
+
+FSM_transition::FSM_transition(bddpp_manager* manager, int pre_state, int post_state,
+                               bdd condition, bdd actions)
+    : manager(manager), pre_state(pre_state), post_state(post_state) {
+  if (manager == nullptr) return;
+  expression_trans = handle_or_empty(condition);
+  this->actions = handle_or_empty(actions);
+}
+
+FSM_transition::FSM_transition(const FSM_transition& other) { *this = other; }
+
+FSM_transition& FSM_transition::operator=(const FSM_transition& other) {
+  manager = other.manager;
+  pre_state = other.pre_state;
+  post_state = other.post_state;
+  if (other.manager == nullptr) {
+    expression_trans = bdd();
+    actions = bdd();
+  } else {
+    expression_trans = handle_or_empty(other.expression_trans);
+    actions = handle_or_empty(other.actions);
+  }
+  return *this;
+}
+
+std::list<int> FSM_transition::get_ident_actions_list(int count, std::string* names) const {
+  std::list<int> emitted;
+  if (manager == nullptr) return emitted;
+  for (int i = 0; i < count; ++i) {
+    if (manager->Variable_awaited(actions, manager->Index_var_by_name(names[i])))
+      emitted.push_back(i);
+  }
+  return emitted;
+}
+
+FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
+         const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
+         const std::list<FSM_transition>& transitions)
+    : manager(manager),
+      name(std::move(name)),
+      inputs_number(static_cast<int>(inputs.size())),
+      inputs(array_convert(inputs)),
+      variables_number(manager != nullptr ? static_cast<int>(manager->nb_vars) : 0),
+      transitions_number(static_cast<int>(transitions.size())),
+      transitions(array_convert(transitions)),
+      conditions(new bdd[transitions.size()]),
+      decision_trees(nullptr),
+      states_number(0),
+      initial_state(initial_state),
+      final_state(final_state),
+      actions_number(static_cast<int>(outputs.size())),
+      actions(array_convert(outputs)) {
+  for (int t = 0; t < transitions_number; ++t) {
+    conditions[t] = this->transitions[t].expression_trans;
+    if (this->transitions[t].pre_state >= states_number)
+      states_number = this->transitions[t].pre_state + 1;
+    if (this->transitions[t].post_state >= states_number)
+      states_number = this->transitions[t].post_state + 1;
+  }
+
+  decision_trees = new BTree<FSM_dec_node>*[states_number];
+  std::vector<std::vector<int>> groups =
+      transitions_by_pre_state(this->transitions, transitions_number, states_number);
+  std::vector<int> counters(variables_number, 0);
+  std::vector<bdd> state_conditions, state_actions;
+  std::vector<int> state_post_states;
+  for (int s = 0; s < states_number; ++s) {
+    const std::vector<int>& state_transitions = groups[s];
+    std::list<long> order;
+    if (manager != nullptr)
+      order = state_variable_order(*manager, conditions, state_transitions, counters);
+    state_conditions.clear();
+    state_post_states.clear();
+    state_actions.clear();
+    for (int t : state_transitions) {
+      state_conditions.push_back(conditions[t]);
+      state_post_states.push_back(this->transitions[t].post_state);
+      state_actions.push_back(this->transitions[t].actions);
+    }
+    decision_trees[s] = decision_tree_construction(
+        s, order, manager, static_cast<int>(state_transitions.size()), variables_number,
+        state_conditions.data(), state_post_states.data(), state_actions.data());
+  }
+}
+
+FSM::~FSM() {
+  delete[] conditions;
+  for (int s = 0; s < states_number; ++s) {
+    BTree<FSM_dec_node>* tree = decision_trees[s];
+    BTree_node<FSM_dec_node>* root = tree->node();
+    while (root != nullptr && root->father != nullptr) root = root->father;
+    delete root;
+    delete tree;
+  }
+  delete[] decision_trees;
+  delete[] inputs;
+  delete[] transitions;
+  delete[] actions;
+}
+
+std::string FSM::get_input(int i) const {
+  if (i < 0 || i >= inputs_number) {
+    std::cerr << "ERREUR D'ACCES DANS 'get_inputs'" << std::endl;
+    return "?";
+  }
+  return inputs[i].my_name();
+}

@@ -1,0 +1,132 @@
+#ifndef NETFOLD_FSM_FSM_H
+#define NETFOLD_FSM_FSM_H
+
+// The explicit automaton: numbered states, inputs, outputs (actions) and one
+// transition per explored input condition, with one decision tree per state.
+
+#include "bdd/bddpp.h"
+#include "fsm/bin_tree.h"
+
+#include <iosfwd>
+#include <list>
+#include <string>
+
+/// The type of an input; the readable writer prints the names in comments.
+enum FSM_type_input : int {
+  FSM_undefined = 0,  ///< "undefined": type not set
+  FSM_pure = 1,       ///< "pure": presence only, what the exploration builds
+  FSM_bool = 2,       ///< "bool": a Boolean sensor
+  FSM_integer = 3     ///< "integer": an integer-valued input
+};
+
+/// One input of the automaton.
+class FSM_input {
+ public:
+  FSM_type_input type = FSM_undefined;
+  std::string name;
+
+  FSM_input() = default;
+  FSM_input(FSM_type_input type, const std::string& name);
+
+  /// A copy of the input's name.
+  std::string my_name() const;
+  FSM_type_input my_type() const;
+};
+
+/// One transition: states left and reached, input condition and emitted
+/// outputs. A transition without manager keeps both BDDs empty.
+class FSM_transition {
+ public:
+  bddpp_manager* manager = nullptr;
+  int pre_state = 0;
+  int post_state = 0;
+  bdd expression_trans;  ///< the input condition
+  bdd actions;           ///< product of the emitted outputs, or false
+
+  FSM_transition() = default;
+  FSM_transition(bddpp_manager* manager, int pre_state, int post_state, bdd condition,
+                 bdd actions);
+  FSM_transition(const FSM_transition& other);
+  FSM_transition& operator=(const FSM_transition& other);
+
+  /// The positions i in 0 .. count-1, increasing, for which the actions
+  /// depend on the variable named names[i].
+  std::list<int> get_ident_actions_list(int count, std::string* names) const;
+};
+
+/// The item of a decision-tree node: an inner node tests variable_index, a
+/// leaf (variable_index -1) names the state reached and the outputs emitted.
+class FSM_dec_node {
+ public:
+  bddpp_manager* manager = nullptr;
+  int variable_index = -1;
+  int post_state = 0;
+  bdd actions;
+
+  FSM_dec_node() = default;
+  FSM_dec_node(bddpp_manager* manager, int variable_index, int post_state, const bdd& actions);
+  FSM_dec_node(const FSM_dec_node& other);
+  FSM_dec_node& operator=(const FSM_dec_node& other);
+};
+
+/// The explicit automaton. It owns its arrays and decision trees, not the
+/// manager, and does not change after construction.
+class FSM {
+ public:
+  bddpp_manager* manager;
+  std::string name;
+  int inputs_number;
+  FSM_input* inputs;
+  int variables_number;  ///< the manager's variable count at construction
+  int transitions_number;
+  FSM_transition* transitions;  ///< a transition's number is its index
+  bdd* conditions;              ///< conditions[t] is transitions[t]'s condition
+  BTree<FSM_dec_node>** decision_trees;  ///< one per state number, 0 included
+  int states_number;  ///< 1 + the greatest state number used; 0 without transitions
+  int initial_state;
+  int final_state;
+  int actions_number;
+  std::string* actions;  ///< the output names
+
+  FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
+      const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
+      const std::list<FSM_transition>& transitions);
+  FSM(const FSM&) = delete;
+  FSM& operator=(const FSM&) = delete;
+  ~FSM();
+
+  /// The name of input i; "?" and a message on standard error when i is
+  /// out of range.
+  std::string get_input(int i) const;
+
+  /// Writes the automaton in the OC automaton format.
+  void OC5_put(std::ostream& os) const;
+
+  /// Writes the automaton in the morvik format; returns os.
+  std::ostream& ZRT_put(std::ostream& os) const;
+};
+
+/// Builds the decision tree of `state` from its `count` transitions
+/// (parallel arrays conditions, post_states, actions), testing the variables
+/// of `order` in turn. The caller owns the tree and its nodes.
+BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
+                                                bddpp_manager* manager, int count,
+                                                int variables_number, bdd* conditions,
+                                                int* post_states, bdd* actions);
+
+/// Writes the tree at its cursor in OC action-tree syntax; code maps a BDD
+/// variable index to its OC action number. The cursor comes back.
+void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree, long* code);
+
+/// Writes the tree at its cursor as nested if/then/else text indented by
+/// 2 * depth blanks, without a final end of line. The cursor comes back.
+void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager,
+                             BTree<FSM_dec_node>& tree, int depth);
+
+/// The readable listing of the automaton.
+std::ostream& operator<<(std::ostream& os, const FSM& fsm);
+
+/// One transition as "(pre,post,condition,actions)".
+std::ostream& operator<<(std::ostream& os, const FSM_transition& transition);
+
+#endif

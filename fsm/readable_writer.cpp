@@ -1,0 +1,67 @@
+#include "fsm/FSM.h"
+
+#include <ostream>
+
+namespace {
+
+const char* type_name(FSM_type_input type) {
+  switch (type) {
+    case FSM_undefined: return "undefined";
+    case FSM_pure: return "pure";
+    case FSM_bool: return "bool";
+    case FSM_integer: return "integer";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const FSM_transition& transition) {
+  os << '(' << transition.pre_state << ',' << transition.post_state << ',';
+  if (transition.manager != nullptr)
+    os << transition.manager->Print_sop_to_String("+", ".", "!", "", transition.expression_trans, 1);
+  os << ',';
+  if (transition.manager != nullptr)
+    os << transition.manager->Print_sop_to_String("+", ".", "!", "", transition.actions, 1);
+  return os << ')';
+}
+
+// Every line ends with a plain '\n' and the stream is flushed once at the
+// end: the bytes are those of a flush per line, without its cost.
+std::ostream& operator<<(std::ostream& os, const FSM& fsm) {
+  os << "NOM: " << fsm.name << "\n\n"
+     << "nombre d'entrees: " << fsm.inputs_number << "\n\n"
+     << "table des entrees\n";
+  for (int i = 0; i < fsm.inputs_number; ++i)
+    os << i << ' ' << fsm.inputs[i].my_name() << ": " << type_name(fsm.inputs[i].my_type())
+       << '\n';
+  os << '\n'
+     << "nombre de sorties: " << fsm.actions_number << '\n';
+  for (int j = 0; j < fsm.actions_number; ++j) os << j << ' ' << fsm.actions[j] << '\n';
+  os << '\n'
+     << "table des BDDs de base\n";
+  if (fsm.manager != nullptr) {
+    for (int k = 0; k < fsm.variables_number; ++k)
+      os << k << ' ' << fsm.manager->Name_var_by_index(k) << '\n';
+    os << '\n';
+  }
+  os << "nombre de transitions: " << fsm.transitions_number << '\n'
+     << "table des transitions\n";
+  for (int t = 0; t < fsm.transitions_number; ++t) os << t << ' ' << fsm.transitions[t] << '\n';
+  os << '\n'
+     << "nombre d'etats: " << fsm.states_number << " initial: " << fsm.initial_state
+     << " final: " << fsm.final_state << '\n';
+  for (int s = 0; s < fsm.states_number; ++s) {
+    os << "etat: " << s << '\n';
+    BTree<FSM_dec_node>& tree = *fsm.decision_trees[s];
+    // Without a manager every tree is a single leaf.
+    if (fsm.manager != nullptr)
+      decision_tree_put_debug(os, *fsm.manager, tree, 0);
+    else
+      os << "goto " << tree.item_value().post_state;
+    os << "\n\n";
+  }
+  os << '\n';
+  os.flush();
+  return os;
+}
