@@ -1,0 +1,136 @@
+#include "fsm/FSM.h"
+
+#include "automata.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+
+namespace {
+
+using fsm_test::Automaton;
+
+const FSM_dec_node& root_item(const FSM& fsm, int state) {
+  return fsm.decision_trees[state]->item_value();
+}
+
+TEST(FsmConstruction, KeepsInputsOutputsAndTransitionsInOrder) {
+  auto ex = fsm_test::make_ex();
+  const FSM& fsm = *ex->fsm;
+  EXPECT_EQ(fsm.manager, &ex->manager);
+  EXPECT_EQ(fsm.name, "ex");
+  EXPECT_EQ(fsm.variables_number, 4);
+  ASSERT_EQ(fsm.inputs_number, 1);
+  EXPECT_EQ(fsm.inputs[0].my_name(), "a");
+  EXPECT_EQ(fsm.inputs[0].my_type(), FSM_pure);
+  ASSERT_EQ(fsm.actions_number, 1);
+  EXPECT_EQ(fsm.actions[0], "o");
+  ASSERT_EQ(fsm.transitions_number, 3);
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(fsm.conditions[t], fsm.transitions[t].expression_trans);
+  EXPECT_EQ(fsm.transitions[0].actions, ex->var("o"));
+  EXPECT_EQ(fsm.transitions[1].expression_trans, ex->no("a"));
+  EXPECT_EQ(fsm.transitions[2].pre_state, 2);
+  EXPECT_EQ(fsm.states_number, 3);
+  EXPECT_EQ(fsm.initial_state, 1);
+  EXPECT_EQ(fsm.final_state, 0);
+}
+
+TEST(FsmConstruction, EveryStateNumberGetsATreeEvenWithoutTransitions) {
+  auto mix = fsm_test::make_mix();
+  const FSM& fsm = *mix->fsm;
+  ASSERT_EQ(fsm.states_number, 4);
+  for (int state : {0, 3}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(root_item(fsm, state).variable_index, -1);
+    EXPECT_EQ(root_item(fsm, state).post_state, 0);
+    EXPECT_EQ(root_item(fsm, state).actions, bdd());
+  }
+
+  auto empty = fsm_test::make_empty();
+  EXPECT_EQ(empty->fsm->states_number, 0);
+  EXPECT_EQ(empty->fsm->transitions_number, 0);
+  EXPECT_NE(empty->fsm->decision_trees, nullptr);
+}
+
+TEST(FsmConstruction, StatesCountFromTheGreatestPreOrPostState) {
+  Automaton automaton({"a"});
+  bddpp_manager* m = &automaton.manager;
+  automaton.build("far", {}, {},
+                  {FSM_transition(m, 2, 9, automaton.one(), automaton.zero()),
+                   FSM_transition(m, 5, 1, automaton.one(), automaton.zero())});
+  EXPECT_EQ(automaton.fsm->states_number, 10);
+  EXPECT_EQ(root_item(*automaton.fsm, 2).post_state, 9);
+  EXPECT_EQ(root_item(*automaton.fsm, 5).post_state, 1);
+  EXPECT_EQ(root_item(*automaton.fsm, 9).post_state, 0);
+}
+
+// The variable occurring in most conditions of a state is tested first; on
+// a tie the lower index goes first.
+TEST(FsmConstruction, TreeTestsVariablesByDecreasingOccurrences) {
+  Automaton automaton({"b", "d", "a", "c"});
+  Automaton& x = automaton;
+  bddpp_manager* m = &x.manager;
+  const bdd zero = x.zero();
+  x.build("order", {}, {},
+          {// state 3: a in three conditions, b in two
+           FSM_transition(m, 3, 1, x.all(x.var("a"), x.var("b")), zero),
+           FSM_transition(m, 3, 2, x.all(x.var("a"), x.no("b")), zero),
+           FSM_transition(m, 3, 3, x.no("a"), zero),
+           // state 1: c and d each in all four conditions
+           FSM_transition(m, 1, 1, x.all(x.var("c"), x.var("d")), zero),
+           FSM_transition(m, 1, 1, x.all(x.var("c"), x.no("d")), zero),
+           FSM_transition(m, 1, 2, x.all(x.no("c"), x.var("d")), zero),
+           FSM_transition(m, 1, 2, x.all(x.no("c"), x.no("d")), zero)});
+  const FSM& fsm = *x.fsm;
+  EXPECT_EQ(root_item(fsm, 3).variable_index, 2) << "a";
+  EXPECT_EQ(fsm.decision_trees[3]->node()->right->item.variable_index, 0) << "then b";
+  EXPECT_EQ(root_item(fsm, 1).variable_index, 1) << "d before c";
+  EXPECT_EQ(fsm.decision_trees[1]->node()->right->item.variable_index, 3);
+}
+
+TEST(FsmTransition, WithoutManagerBothFunctionsStayEmpty) {
+  bddpp_manager manager;
+  const bdd x = manager.New_var_last("x");
+  FSM_transition bare(nullptr, 1, 2, x, x);
+  EXPECT_EQ(bare.expression_trans, bdd());
+  EXPECT_EQ(bare.actions, bdd());
+
+  FSM_transition full(&manager, 1, 2, x, bdd());
+  EXPECT_EQ(full.expression_trans, x);
+  EXPECT_EQ(full.actions, bdd());
+
+  FSM_transition copy(full);
+  EXPECT_EQ(copy.expression_trans, x);
+  EXPECT_EQ(copy.post_state, 2);
+  bare.expression_trans = x;  // a stray handle is not carried over
+  copy = bare;
+  EXPECT_EQ(copy.manager, nullptr);
+  EXPECT_EQ(copy.expression_trans, bdd());
+  EXPECT_EQ(copy.pre_state, 1);
+}
+
+TEST(FsmTransition, EmittedOutputsAreTheNamesTheActionsDependOn) {
+  Automaton automaton({"q", "x", "v", "y"});
+  std::string names[] = {"x", "v", "y", "unknown"};
+  FSM_transition both(&automaton.manager, 1, 1, automaton.one(),
+                      automaton.all(automaton.var("x"), automaton.var("y")));
+  EXPECT_EQ(both.get_ident_actions_list(4, names), (std::list<int>{0, 2}));
+  EXPECT_EQ(both.get_ident_actions_list(0, names), std::list<int>{});
+  FSM_transition none(&automaton.manager, 1, 1, automaton.one(), automaton.zero());
+  EXPECT_EQ(none.get_ident_actions_list(4, names), std::list<int>{});
+  FSM_transition bare(nullptr, 1, 1, bdd(), bdd());
+  EXPECT_EQ(bare.get_ident_actions_list(4, names), std::list<int>{});
+}
+
+TEST(FsmInputs, OutOfRangeInputIsReportedAndNamedQuestionMark) {
+  auto ex = fsm_test::make_ex();
+  EXPECT_EQ(ex->fsm->get_input(0), "a");
+  for (int i : {-1, 1}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ex->fsm->get_input(i), "?");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERREUR D'ACCES DANS 'get_inputs'\n");
+  }
+}
+
+}  // namespace
