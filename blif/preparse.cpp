@@ -1,0 +1,167 @@
+#include "blif/parse_blif.h"
+
+#include "automaton/b_automaton.h"
+#include "bdd/bddpp.h"
+#include "expr/Bddexpression.h"
+#include "util/list_helpers.h"
+
+#include <iostream>
+#include <list>
+#include <set>
+#include <string>
+
+namespace {
+
+// The signal names of a netlist, sorted by the role the words around them
+// give them.
+struct netlist_signals {
+  std::set<std::string> inputs;
+  std::set<std::string> outputs;
+  std::set<std::string> locals;
+  std::list<std::string> current_states;  // second word of each latch
+  std::list<std::string> next_states;     // first word of each latch
+  std::set<std::string> latch_outputs;
+  std::set<std::string> latch_inputs;
+};
+
+enum reading_state {
+  before_model,
+  in_model_header,
+  in_inputs,
+  in_outputs,
+  in_statements,
+  in_latch,
+  after_end
+};
+
+bool starts_like_a_row(const std::string& word) {
+  return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
+}
+
+bool is_known(netlist_signals& signals, const std::string& word) {
+  return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
+}
+
+// Comments are not recognised here: their words count like any other.
+netlist_signals read_signals(std::istream& file) {
+  netlist_signals signals;
+  reading_state state = before_model;
+  std::string word;
+  while (!file.eof()) {
+    // A failed extraction leaves the previous word in place, so the last word
+    // of a file ending in white space is handled twice.
+    file >> word;
+    if (word == "\\") file >> word;
+    switch (state) {
+      case before_model:
+        if (word == ".model") state = in_model_header;
+        break;
+      case in_model_header:
+        if (word == ".inputs") state = in_inputs;
+        else if (word == ".outputs") state = in_outputs;
+        else if (word == ".names") state = in_statements;
+        else if (word == ".latch") state = in_latch;
+        else if (word == ".end") state = after_end;
+        break;
+      case in_inputs:
+        if (word == ".outputs") state = in_outputs;
+        else if (word == ".names") state = in_statements;
+        else if (word == ".latch") state = in_latch;
+        else if (word == ".end") state = after_end;
+        else signals.inputs.insert(word);
+        break;
+      case in_outputs:
+        if (word == ".names") state = in_statements;
+        else if (word == ".latch") state = in_latch;
+        else if (word == ".end") state = after_end;
+        else signals.outputs.insert(word);
+        break;
+      case in_statements:
+        if (word == ".end") state = after_end;
+        else if (word == ".latch") state = in_latch;
+        else if (word == ".names") state = in_statements;
+        else if (!starts_like_a_row(word) && !is_known(signals, word)) signals.locals.insert(word);
+        break;
+      case in_latch:
+        if (word == ".end") {
+          state = after_end;
+        } else if (word == ".names") {
+          state = in_statements;
+        } else {
+          // The next two words are taken as they come: current state, then
+          // the initial value, which the grammar pass reads.
+          signals.latch_inputs.insert(word);
+          signals.next_states.push_back(word);
+          file >> word;
+          signals.latch_outputs.insert(word);
+          signals.current_states.push_back(word);
+          file >> word;
+          state = in_statements;
+        }
+        break;
+      case after_end:
+        std::cerr << "preparsing file ..." << std::endl;
+        break;
+    }
+  }
+  return signals;
+}
+
+std::set<std::string> common_names(const std::set<std::string>& a, const std::set<std::string>& b) {
+  return priv(a, priv(a, b));
+}
+
+void report_conflict(const std::string& title, const std::set<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ",") + name;
+  std::cerr << "PARSING ERROR: " << title << std::endl;
+  std::cerr << " --> Found Signal(s): {" << list << "}" << std::endl;
+  std::cerr << std::endl;
+}
+
+// The copies of the layout repeat their source signal.
+void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
+  bddpp_manager* manager = declaration.manager_associe();
+  Bddexpressionwood* wood = declaration.wood_associee();
+  for (const auto& copy : layout.copies)
+    new Bddexpression(copy.first, wood, manager->Bdd_var_by_name(copy.first),
+                      manager->Bdd_var_by_name(copy.second), 0, 0);
+}
+
+}  // namespace
+
+int class_blif_parser::preparse(const char* file_name) {
+  std::ifstream file(file_name);
+  netlist_signals signals = read_signals(file);
+  file.close();
+
+  // Latches may be declared after the tables that use them.
+  signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);
+
+  ready = 0;
+  std::set<std::string> overlap = common_names(signals.inputs, signals.outputs);
+  if (!overlap.empty()) {
+    report_conflict("sets of inputs and outputs are not exclusive !", overlap);
+    return 1;
+  }
+  std::set<std::string> shared_latch_outputs = blif_repeated_latch_outputs(signals.current_states);
+  if (!shared_latch_outputs.empty()) {
+    report_conflict("several latches have the same output !", shared_latch_outputs);
+    return 1;
+  }
+  std::set<std::string> driven_twice = blif_latch_outputs_among_inputs(signals.current_states, signals.inputs);
+  if (!driven_twice.empty()) {
+    report_conflict("latch outputs are also inputs !", driven_twice);
+    return 1;
+  }
+
+  signal_layout = blif_lay_out_signals(signals.current_states, signals.next_states, signals.inputs,
+                                       signals.outputs, signals.locals);
+  declaration = new b_autom_dec(signal_layout.current_state_variables, signal_layout.next_state_variables,
+                                signal_layout.inputs, signal_layout.outputs, signal_layout.locals);
+  define_copies(*declaration, signal_layout);
+  // Latches the grammar pass never sees keep 0.
+  initial_values = new int[signals.latch_outputs.size()]();
+  ready = 1;
+  return 1;
+}
