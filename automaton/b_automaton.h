@@ -1,0 +1,111 @@
+#ifndef NETFOLD_AUTOMATON_B_AUTOMATON_H
+#define NETFOLD_AUTOMATON_B_AUTOMATON_H
+
+// The symbolic automaton: latches, inputs, outputs and local signals as BDD
+// variables, their equations in an expression forest, one-step evaluation on
+// explicit values and the input conditions of a state.
+//
+// Variable layout (also the layout of every literal vector): S current-state
+// variables, S next-state variables, then inputs, outputs and locals, each of
+// the last three groups in ascending name order.
+
+#include "bdd/bddpp.h"
+#include "expr/Bddexpression.h"
+
+#include <list>
+#include <set>
+#include <string>
+
+/// Declaration of an automaton: the names of its signals, the manager, the
+/// forest and every variable in the fixed layout.
+class b_autom_dec {
+ public:
+  /// Creates the manager, the forest and the variables. Ends the process
+  /// with exit code 1 when the two state lists differ in length, or when a
+  /// name appears twice (in one group or in two groups), since the layout
+  /// would no longer hold.
+  b_autom_dec(std::list<std::string>& state_names, std::list<std::string>& next_state_names,
+              std::set<std::string>& inputs, std::set<std::string>& outputs,
+              std::set<std::string>& locals);
+  /// Releases the names and the forest unless an automaton has taken them over.
+  ~b_autom_dec();
+  b_autom_dec(const b_autom_dec&) = delete;
+  b_autom_dec& operator=(const b_autom_dec&) = delete;
+
+  /// The forest's manager.
+  bddpp_manager* manager_associe();
+  /// The forest, where the reader registers the equations.
+  Bddexpressionwood* wood_associee();
+  /// Variable index of `name`; -1 when unknown.
+  long ident_associe(const std::string& name);
+
+  std::string* state_names;       ///< current-state names, latch order
+  std::string* next_state_names;  ///< next-state names, latch order
+  std::string* input_names;       ///< ascending
+  std::string* output_names;      ///< ascending
+  std::string* local_names;       ///< ascending
+  int nb_state_vars;
+  int nb_inputs;
+  int nb_outputs;
+  int nb_locals;
+  Bddexpressionwood* wood;        ///< the forest, which owns the manager
+  bool handed_over;               ///< an automaton owns the names and the forest
+};
+
+/// The symbolic automaton built over a declaration.
+class b_automaton {
+ public:
+  /// Takes over the declaration's names and forest, copies the first
+  /// nb_state_vars initial values, and tags the equations of next-state
+  /// variables and outputs (UserType 1).
+  b_automaton(b_autom_dec* dec, int* initial_values, bdd assertion, bdd invariant);
+  /// Releases what it took over from the declaration.
+  ~b_automaton();
+  b_automaton(const b_automaton&) = delete;
+  b_automaton& operator=(const b_automaton&) = delete;
+
+  /// UserType 1 for the equations of next-state variables and outputs.
+  void keep_outputs_registers_equations();
+  /// The forest's manager.
+  bddpp_manager* manager_associe();
+  int nb_state_vars();
+  int nb_inputs();
+  int nb_outputs();
+  int nb_locals();
+  /// The i-th input name; "?" and a message when out of range.
+  std::string nom_input(int i);
+  /// The i-th output name; "?" and a message when out of range.
+  std::string nom_output(int i);
+  /// Computes the dates of the equations; returns the indices on loops.
+  std::list<long> sort();
+  /// Initial latch values in the state entries, 2 everywhere else.
+  void etat_init(int* literals);
+  /// One step on explicit values: the result vector gets every equation's
+  /// value and the next state in the state entries. 1 on success; 0 when an
+  /// equation stays undetermined (shown in a message box when report is not 0).
+  int evaluation_etat_suivant(int* in, int report, int* out);
+  /// The input conditions of `state`, pairwise disjoint and covering every
+  /// input, under each of which every equation is constant; trace on
+  /// standard error.
+  std::list<bdd> old_sensibilite_entrees(bdd state);
+
+  std::string* state_names;
+  std::string* next_state_names;
+  std::string* input_names;
+  std::string* output_names;
+  std::string* local_names;
+  int nb_state_vars_;
+  int nb_inputs_;
+  int nb_outputs_;
+  int nb_locals_;
+  int depth;                      ///< Nb_level after sort()
+  Bddexpressionwood* wood;
+  int* initial_values;            ///< one per latch, 0 or 1
+  bdd assertion;                  ///< not read by the exploration
+  bdd invariant;                  ///< not read by the exploration
+
+ private:
+  bool owns_declaration_data;
+};
+
+#endif

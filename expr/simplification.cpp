@@ -1,0 +1,127 @@
+// Simplification of a forest under a condition and substitution of the
+// equations that became constant.
+//
+// Every cofactor by a cube goes through one literal vector filled once per
+// call: converting the cube again for each equation would cost the variable
+// count per equation, quadratic on the per-state hot path.
+
+#include "expr/Bddexpression.h"
+
+#include "util/list_helpers.h"
+
+#include <vector>
+
+bdd Bdd_cofactor_by_literals(const bdd& f, int* lits) {
+  bddpp_manager* manager = f.manager_ref();
+  int link = f.link_type();
+  bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), lits, link);
+  return bdd(manager, link, node);
+}
+
+std::vector<std::pair<long, int>> cube_literal_list(const bdd& c) {
+  std::vector<std::pair<long, int>> literals;
+  bddpp_manager* manager = c.manager_ref();
+  bdd_node* node = c.node();
+  if (manager == nullptr || node == nullptr) return literals;
+  int link = c.link_type();
+  while (node != manager->terminal) {
+    long index = manager->index_of_id[node->var_id];
+    bool then_is_zero = node->then_node == manager->terminal && link == -1;
+    if (then_is_zero) {
+      literals.emplace_back(index, 0);
+      link *= node->else_link_type;
+      node = node->else_node;
+    } else {
+      literals.emplace_back(index, 1);
+      node = node->then_node;
+    }
+  }
+  return literals;
+}
+
+void Bddexpressionwood::reduce_expressions(bdd c) {
+  std::list<int> keep;
+  reduce_expressions(c, keep);
+}
+
+void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
+  const bool by_literals = manager->Bdd_is_cube(c) && !manager->Bdd_is_tautology(c);
+  std::vector<int> literals;
+  if (by_literals) {
+    literals.assign(manager->nb_vars, 2);
+    for (const auto& literal : cube_literal_list(c)) literals[literal.first] = literal.second;
+  }
+  for (long i : defined) {
+    Bddexpression* equation = i < nb_bdd_vars ? exp_table[i] : nullptr;
+    if (equation == nullptr || equation->BddExp.node() == nullptr) continue;
+    std::set<long> before = equation->set_of_index_used_variables();
+    equation->BddExp = by_literals ? Bdd_cofactor_by_literals(equation->BddExp, literals.data())
+                                   : manager->Bdd_reduce(equation->BddExp, c);
+    equation->build_normal_dependances();
+    std::set<long> after = equation->set_of_index_used_variables();
+    if (after == before) continue;
+    for (long gained : priv(after, before)) add_user(gained, i);
+    for (long lost : priv(before, after)) remove_user(lost, i);
+  }
+  constants_propagation(keep);
+}
+
+void Bddexpressionwood::constants_propagation() {
+  std::list<int> keep;
+  constants_propagation(keep);
+}
+
+// The passes over `defined` of the textbook formulation reach the same
+// fixpoint whatever the order of the substitutions (cofactors commute), so a
+// worklist replaces them: an index is examined again only when one of its
+// own right members changed, which keeps long chains linear.
+void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
+  auto substitutable = [&](long i) {
+    if (i < 0 || i >= nb_bdd_vars) return false;
+    Bddexpression* equation = exp_table[i];
+    return equation != nullptr && !users[i].empty() && equation->Abstraction == 0 &&
+           equation->BddExp.node() != nullptr && manager->Bdd_is_tautology(equation->BddExp);
+  };
+  std::set<long> pending;
+  for (long i : defined)
+    if (substitutable(i)) pending.insert(i);
+
+  std::vector<int> literals(manager->nb_vars, 2);
+  std::set<long> removed;
+  while (!pending.empty()) {
+    long i = *pending.begin();
+    pending.erase(pending.begin());
+    if (!substitutable(i)) continue;
+    Bddexpression* equation = exp_table[i];
+    literals[i] = manager->Bdd_is_tautology(equation->BddExp, 1) ? 1 : 0;
+    for (long user : users[i]) {
+      Bddexpression* user_equation = user < nb_bdd_vars ? exp_table[user] : nullptr;
+      if (user_equation == nullptr || user_equation->Abstraction != 0 ||
+          user_equation->BddExp.node() == nullptr)
+        continue;
+      user_equation->BddExp = Bdd_cofactor_by_literals(user_equation->BddExp, literals.data());
+      user_equation->internal_build_dependances();
+      if (user != i && substitutable(user)) pending.insert(user);
+    }
+    literals[i] = 2;
+    if (!item_in(keep, equation->UserType)) {
+      delete equation;
+      exp_table[i] = nullptr;
+      removed.insert(i);
+    }
+    users[i].clear();
+  }
+  for (long i : removed) defined.erase(i);
+  internal_global_build_dependances();
+}
+
+int Bddexpressionwood::global_tautology() {
+  constants_propagation();
+  for (long i : defined) {
+    Bddexpression* equation = i < nb_bdd_vars ? exp_table[i] : nullptr;
+    if (equation == nullptr) continue;
+    if (equation->BddExp.node() == nullptr || !manager->Bdd_is_tautology(equation->BddExp))
+      return 0;
+  }
+  return 1;
+}
