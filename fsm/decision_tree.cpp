@@ -1,5 +1,7 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/oc_tree.h"
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -99,22 +101,32 @@ class TreeBuilder {
   }
 };
 
-// Bdd_to_literals fills one entry per variable; the buffer is shared by all
-// nodes of a print.
+// Writes the action codes of the outputs the node emits: the variables whose
+// literal is 1 in the literal vector of its actions, by increasing index.
+// Constant actions name no output and are not converted (the constant one
+// would end the process in the conversion). An empty handle is converted
+// all the same, for the conversion reports it.
+void put_emitted_codes(std::ostream& os, const FSM_dec_node& item, const long* code,
+                       std::vector<int>& literals) {
+  bddpp_manager* manager = item.manager;
+  if (manager == nullptr) return;
+  const bool empty = is_empty_handle(item.actions);
+  if (!empty && manager->Bdd_is_tautology(item.actions)) return;
+  literals.resize(static_cast<size_t>(manager->nb_vars));
+  manager->Bdd_to_literals(item.actions, literals.data());
+  if (empty) return;
+  // Only variables of the support can be literals of the cube; scanning
+  // them instead of the whole vector keeps the cost off the variable count.
+  for (long index : manager->set_of_index_depend_on(item.actions))
+    if (index >= 0 && index < static_cast<long>(literals.size()) && literals[index] == 1)
+      os << code[index] << ' ';
+}
+
+// The buffer of the literal vector is shared by all nodes of a print.
 void put_OC5_node(std::ostream& os, BTree<FSM_dec_node>& tree, const long* code,
                   std::vector<int>& literals) {
   const FSM_dec_node& item = tree.item_value();
-  bddpp_manager* manager = item.manager;
-  // Constant actions name no output. An empty handle still goes through the
-  // conversion, which reports it; the constant one would end the process
-  // there although it names no output either, so it is skipped.
-  if (manager != nullptr && (is_empty_handle(item.actions) ||
-                             !manager->Bdd_is_tautology(item.actions))) {
-    literals.resize(static_cast<size_t>(manager->nb_vars));
-    manager->Bdd_to_literals(item.actions, literals.data());
-    for (size_t i = 0; i < literals.size(); ++i)
-      if (literals[i] == 1) os << code[i] << ' ';
-  }
+  put_emitted_codes(os, item, code, literals);
   if (item.variable_index < 0) {
     os << '<' << item.post_state << '>';
     return;
@@ -164,6 +176,11 @@ BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>
   TreeBuilder builder(state, manager, post_states, actions);
   if (manager == nullptr) return builder.build(order.end(), order.end(), live);
   return builder.build(order.begin(), order.end(), live);
+}
+
+void put_OC5_tree(std::ostream& os, BTree<FSM_dec_node>& tree, const long* code,
+                  std::vector<int>& literals) {
+  put_OC5_node(os, tree, code, literals);
 }
 
 void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree, long* code) {

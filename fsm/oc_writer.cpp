@@ -1,5 +1,7 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/oc_tree.h"
+
 #include "util/Stringpp.h"
 
 #include <list>
@@ -86,9 +88,10 @@ void FSM::OC5_put(std::ostream& os) const {
      << "startpoint: " << initial_state << '\n'
      << "sink: 0\n"
      << "calls: 0\n\n";
+  std::vector<int> literals;
   for (int s = 0; s < states_number; ++s) {
     os << s << ": ";
-    decision_tree_put_OC5(os, *decision_trees[s], code.data());
+    put_OC5_tree(os, *decision_trees[s], code.data(), literals);
     os << "\n\n";
   }
 
