@@ -1,0 +1,190 @@
+#ifndef NETFOLD_BDD_INTERNAL_KERNEL_H
+#define NETFOLD_BDD_INTERNAL_KERNEL_H
+
+// The BDD kernel: edges, node store, unique table, operation cache and
+// interned support sets. Only the files of bdd/ include this header.
+
+#include "bdd/bddpp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace bdd_internal {
+
+/// A node pointer whose low bit is set for a complemented edge. Nodes are
+/// at least 8-byte aligned, so the bit is free.
+using edge = std::uintptr_t;
+
+inline bdd_node* node_of(edge e) { return reinterpret_cast<bdd_node*>(e & ~edge(1)); }
+inline bool is_complemented(edge e) { return (e & 1) != 0; }
+inline int link_of(edge e) { return is_complemented(e) ? -1 : 1; }
+inline edge make_edge(bdd_node* n, int link) {
+  return reinterpret_cast<edge>(n) | (link < 0 ? 1 : 0);
+}
+inline edge edge_of(const bdd& f) { return make_edge(f.node(), f.link_type()); }
+inline bool is_constant(edge e) { return node_of(e)->var_id < 0; }
+
+/// Variables are only ever appended, so a node's index is its variable id.
+inline long index_of(edge e) { return node_of(e)->var_id; }
+
+/// Cofactor of e for its top variable at 1.
+inline edge then_of(edge e) {
+  return reinterpret_cast<edge>(node_of(e)->then_node) | (e & 1);
+}
+/// Cofactor of e for its top variable at 0.
+inline edge else_of(edge e) {
+  const bdd_node* n = node_of(e);
+  return make_edge(n->else_node, n->else_link_type) ^ (e & 1);
+}
+
+/// Operation codes of the cache; each code has its own key space.
+enum operation : std::uintptr_t {
+  op_and = 1,
+  op_cofactor,
+  op_keep_first,
+  op_reduce,
+  op_transfer,
+  op_eval,
+  op_support,
+};
+
+/// Ends the process after an internal error of the package; the message is
+/// already on standard error.
+[[noreturn]] void end_process();
+
+/// Chains of nodes hashed by (variable, then child, else child, else link),
+/// the full identity of a node.
+class unique_table_base {
+ public:
+  explicit unique_table_base(std::size_t initial_buckets);
+  /// The node of that identity, or null.
+  bdd_node* find(long var_id, bdd_node* then_child, bdd_node* else_child, int else_link) const;
+  /// Adds n, which has no equal in the table.
+  void insert(bdd_node* n);
+  /// Adds n, replacing a node of equal identity.
+  void insert_or_replace(bdd_node* n);
+  std::size_t size() const { return count; }
+  const std::vector<bdd_node*>& bucket_heads() const { return buckets; }
+
+ private:
+  std::size_t bucket_of(long var_id, const bdd_node* then_child, const bdd_node* else_child,
+                        int else_link) const;
+  void grow();
+
+  std::vector<bdd_node*> buckets;
+  std::size_t count = 0;
+};
+
+}  // namespace bdd_internal
+
+class bdd_unique_table : public bdd_internal::unique_table_base {
+ public:
+  using unique_table_base::unique_table_base;
+};
+
+/// Everything of a manager that the public header does not show.
+class bdd_kernel_state {
+ public:
+  explicit bdd_kernel_state(bddpp_manager* owner);
+  ~bdd_kernel_state();
+  bdd_kernel_state(const bdd_kernel_state&) = delete;
+  bdd_kernel_state& operator=(const bdd_kernel_state&) = delete;
+
+  /// Storage for one new node, never released before the manager.
+  void* allocate_node();
+
+  // The operation cache: direct mapped and lossy; a hit only ever returns a
+  // result computed for exactly the same key.
+  bool cache_find(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b, std::uintptr_t& result) const {
+    const cache_entry& slot = cache[cache_slot(op, a, b)];
+    if (slot.op != op || slot.a != a || slot.b != b) return false;
+    result = slot.result;
+    return true;
+  }
+  void cache_insert(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b, std::uintptr_t result) {
+    cache_entry& slot = cache[cache_slot(op, a, b)];
+    slot.op = op;
+    slot.a = a;
+    slot.b = b;
+    slot.result = result;
+  }
+  /// Keeps the cache in proportion to the node count.
+  void node_count_changed(std::size_t nodes);
+
+  /// The interned support set equal to the ascending ids [first, last).
+  const bdd_support* intern_support(const long* first, const long* last);
+
+  bddpp_manager* owner;
+  bdd_internal::edge one;
+  bdd_internal::edge zero;
+  /// Unique over every manager ever made, so that a key naming a node of
+  /// another manager can never match after that manager is gone.
+  std::uint64_t serial;
+  /// Distinguishes the calls of Bdd_eval_for_literal in the cache.
+  std::uint64_t eval_epoch = 0;
+  const bdd_support* empty_support;
+
+ private:
+  struct cache_entry {
+    std::uintptr_t op = 0;
+    std::uintptr_t a = 0;
+    std::uintptr_t b = 0;
+    std::uintptr_t result = 0;
+  };
+  std::size_t cache_slot(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b) const {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull;
+    h ^= (b + op * 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & cache_mask;
+  }
+
+  std::vector<cache_entry> cache;
+  std::size_t cache_mask = 0;
+
+  std::vector<void*> node_chunks;
+  char* chunk_next = nullptr;
+  std::size_t chunk_room = 0;
+  std::size_t next_chunk_nodes = 256;
+
+  struct support_hash {
+    std::size_t operator()(const bdd_support* s) const;
+  };
+  struct support_equal {
+    bool operator()(const bdd_support* x, const bdd_support* y) const;
+  };
+  std::unordered_set<const bdd_support*, support_hash, support_equal> supports;
+  std::vector<std::unique_ptr<long[]>> support_storage;
+  std::vector<std::unique_ptr<bdd_support>> support_headers;
+};
+
+namespace bdd_internal {
+
+/// The canonical edge for "variable var ? t : e": no redundant node, plain
+/// then edge. Every node of the package is made here.
+edge make_node(bddpp_manager* m, long var_id, edge t, edge e);
+
+/// The interned support of n, computed and stored on first use.
+const bdd_support* support_of(bddpp_manager* m, bdd_node* n);
+
+/// AND of two edges of one manager.
+edge and_edges(bddpp_manager* m, edge f, edge g);
+inline edge or_edges(bddpp_manager* m, edge f, edge g) { return and_edges(m, f ^ 1, g ^ 1) ^ 1; }
+
+/// True when f is a constant or a product of literals.
+bool is_cube(edge f);
+/// f cofactored by the cube c.
+edge cofactor_by_cube(bddpp_manager* m, edge f, edge c);
+/// The cube over the (index, value) literals, given in increasing index.
+edge cube_of_literals(bddpp_manager* m, const std::vector<std::pair<long, int>>& literals);
+/// The literals that Bdd_node_to_literals writes for (a, n), n not the
+/// terminal, in increasing index.
+void literal_path(int a, bdd_node* n, std::vector<std::pair<long, int>>& literals);
+
+inline bdd handle_of(bddpp_manager* m, edge e) { return bdd(m, link_of(e), node_of(e)); }
+
+}  // namespace bdd_internal
+
+#endif
