@@ -112,6 +112,7 @@ TEST_F(DecisionTree, SmallTreesPrintAsSpecifiedLeavesAndTests) {
        "2 <2>",
        "emit not b, o goto 2"},
       {"false conditions lead nowhere", {0}, {zero}, {3}, {o}, "<0>", "goto 0"},
+      {"constant true actions name no output", {}, {one}, {5}, {one}, "<5>", "goto 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -92,6 +92,28 @@ TEST(Writers, OnlyTheOcWriterReportsNodesWithoutActions) {
   }
 }
 
+// Signal names that are no variable of the manager get no action code
+// instead of writing before the start of the code table.
+TEST(OcWriter, SignalsThatAreNoVariableAreDeclaredWithoutCode) {
+  Automaton automaton({"a", "o"});
+  bddpp_manager* m = &automaton.manager;
+  automaton.build("ghost", {FSM_input(FSM_pure, "a"), FSM_input(FSM_pure, "ghost")},
+                  {"o", "phantom"},
+                  {FSM_transition(m, 1, 1, automaton.var("a"), automaton.var("o")),
+                   FSM_transition(m, 1, 1, automaton.no("a"), automaton.zero())});
+  std::ostringstream out;
+  testing::internal::CaptureStderr();
+  automaton.fsm->OC5_put(out);
+  testing::internal::GetCapturedStderr();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("signals: 4\n0: input: a 0 pure: bool: 0\n"
+                      "1: input: ghost 1 pure: bool: 1\n2: output: o 2 pure:\n"
+                      "3: output: phantom 3 pure:\nend:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n1: 0 (2 <1>) (<1>)\n"), std::string::npos) << text;
+}
+
 TEST(ReadableWriter, AutomatonWithoutManagerListsNoVariablesAndNoFunctions) {
   FSM fsm(nullptr, "bare", 1, 0, {FSM_input(FSM_pure, "a")}, {"o"},
           {FSM_transition(nullptr, 1, 2, bdd(), bdd())});
