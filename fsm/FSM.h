@@ -11,7 +11,7 @@
 #include <list>
 #include <string>
 
-/// The type of an input; the readable writer prints the names in comments.
+/// The type of an input, with the name the readable writer prints for it.
 enum FSM_type_input : int {
   FSM_undefined = 0,  ///< "undefined": type not set
   FSM_pure = 1,       ///< "pure": presence only, what the exploration builds

@@ -3,6 +3,8 @@
 #include "fsm/internal/oc_tree.h"
 
 #include <iostream>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
