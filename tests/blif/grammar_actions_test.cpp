@@ -1,0 +1,83 @@
+#include "blif_reading.h"
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct refused_netlist {
+  const char* what;
+  std::string netlist;
+  std::string err;  // the whole of standard error
+};
+
+// Failure messages name the case.
+void PrintTo(const refused_netlist& c, std::ostream* os) { *os << c.what; }
+
+class RefusedNetlists : public ::testing::TestWithParam<refused_netlist> {};
+
+TEST_P(RefusedNetlists, EndTheRunWithAMessageAndCodeOne) {
+  const refused_netlist& c = GetParam();
+  netfold_test::ProcessResult result =
+      netfold_test::run_in_child([&] { blif_test::read_netlist(c.netlist, 0, false); });
+  EXPECT_EQ(result.exit_code, 1) << c.what;
+  EXPECT_EQ(result.err, c.err) << c.what;
+}
+
+const std::string header = ".model m\n.inputs a b\n.outputs z\n";
+const std::string preparse_end = "preparsing file ...\n";
+
+// The pre-parse writes a line for every word after a comment holding .end.
+std::string preparse_lines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += preparse_end;
+  return lines;
+}
+
+const refused_netlist refused_netlists[] = {
+    {"two latches with the same current state",
+     header + ".latch a q 0\n.latch b q 1\n.names q z\n1 1\n.end\n",
+     preparse_end +
+         "PARSING ERROR: several latches have the same output !\n"
+         " --> Found Signal(s): {q}\n\n"
+         "preparsing of blif file failed ! aborting ...\n"},
+    {"a latch whose current state is an input",
+     header + ".latch z b 0\n.names a z\n1 1\n.end\n",
+     preparse_end +
+         "PARSING ERROR: latch outputs are also inputs !\n"
+         " --> Found Signal(s): {b}\n\n"
+         "preparsing of blif file failed ! aborting ...\n"},
+    {"a table for an input",
+     header + ".names b a\n1 1\n.names a z\n1 1\n.end\n",
+     preparse_end + "error in blif definition: signal a is an input and cannot be defined by a table\n"},
+    {"a table for a latch's current state",
+     header + ".latch a q 0\n.names b q\n1 1\n.names q z\n1 1\n.end\n",
+     preparse_end + "error in blif definition: signal q is a latch output and cannot be defined by a table\n"},
+    {"a table for an output that is a latch's current state",
+     ".model m\n.inputs a\n.outputs q\n.latch a q 0\n.names a q\n1 1\n.end\n",
+     preparse_end + "error in blif definition: signal q is a latch output and cannot be defined by a table\n"},
+    {"a second table for one signal",
+     header + ".names a z\n1 1\n.names b z\n1 1\n.end\n",
+     preparse_end + "error in blif definition: second table for signal z\n"},
+    {"a table mixing rows with output 0 and 1",
+     header + ".names a b z\n11 1\n00 0\n.end\n",
+     preparse_end + "error in blif definition: the table of z mixes rows with output 0 and rows with output 1\n"},
+    {"a row longer than its names",
+     header + ".names a z\n1 1 1\n.end\n",
+     preparse_end + "error in blif definition about z variable\n"},
+    {"a table over a signal the pre-parse did not see",
+     header + ".names a w\n1 1\n# .end\n.names w v\n1 1\n.names v z\n1 1\n.end\n",
+     preparse_lines(12) + "error in blif definition: unknown signal v in the table of v\n"},
+    {"a latch the pre-parse did not see",
+     header + "# .end\n.latch a q 0\n.names q z\n1 1\n.end\n",
+     preparse_lines(11) + "error in blif definition: unknown latch output q\n"},
+    {"a latch the pre-parse read differently",
+     header + ".latch a # comment\n q 0\n.names q z\n1 1\n.end\n",
+     preparse_end + "error in blif definition: signal q is not the output of a latch\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, RefusedNetlists, ::testing::ValuesIn(refused_netlists));
+
+}  // namespace

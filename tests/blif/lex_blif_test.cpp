@@ -1,0 +1,161 @@
+#include "blif/lex_blif.h"
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Token codes as the grammar expects them; identifiers are shown with their
+// text, "ident:v6.3".
+std::string token_name(int code, const char* text) {
+  static const std::map<int, std::string> names = {
+      {0, "$end"},        {258, "NL"},     {259, "model"},  {260, "inputs"},
+      {261, "outputs"},   {262, "latch"},  {263, "names"},  {264, "end"},
+      {265, "0"},         {266, "1"},      {267, "-"},      {268, "ident"}};
+  auto name = names.find(code);
+  if (name == names.end()) return "code " + std::to_string(code);
+  if (code == 268) return "ident:" + std::string(text);
+  return name->second;
+}
+
+struct scan_result {
+  std::vector<std::string> tokens;  // up to and without the end of input
+  std::string echo;                 // what the scanner wrote to its output
+};
+
+scan_result scan(const std::string& text) {
+  lex_blif_newline_mode = 0;
+  std::istringstream in(text);
+  std::ostringstream out;
+  blifFlexLexer lexer(&in, &out);
+  lexer.yyrestart(&in);
+  scan_result result;
+  for (int code = lexer.yylex(); code != 0; code = lexer.yylex()) {
+    result.tokens.push_back(token_name(code, lexer.YYText()));
+    if (result.tokens.size() > 1000) break;
+  }
+  result.echo = out.str();
+  return result;
+}
+
+struct scanner_case {
+  const char* what;
+  std::string input;
+  std::vector<std::string> tokens;
+  std::string echo;
+};
+
+// Failure messages name the case.
+void PrintTo(const scanner_case& c, std::ostream* os) { *os << c.what; }
+
+class ScannerTokens : public ::testing::TestWithParam<scanner_case> {};
+
+TEST_P(ScannerTokens, GivesTheTokensAndEchoesTheRest) {
+  const scanner_case& c = GetParam();
+  scan_result result = scan(c.input);
+  EXPECT_EQ(result.tokens, c.tokens) << c.what;
+  EXPECT_EQ(result.echo, c.echo) << c.what;
+}
+
+const scanner_case scanner_cases[] = {
+    {"header lines give no newline token",
+     ".model m\n.inputs a b\n.outputs z\n.latch d q 1\n.end\n",
+     {"model", "ident:m", "inputs", "ident:a", "ident:b", "outputs", "ident:z", "latch", "ident:d",
+      "ident:q", "1", "end"},
+     ""},
+    {"table lines are separated by newline tokens; blanks inside a row mean nothing",
+     ".names a b y\n0-1 1\n11 1\n",
+     {"names", "ident:a", "ident:b", "ident:y", "NL", "0", "-", "1", "1", "NL", "1", "1", "1", "NL"},
+     ""},
+    {"a table ends where a header keyword comes",
+     ".names y\n1\n.latch y q 0\n.names q z\n",
+     {"names", "ident:y", "NL", "1", "NL", "latch", "ident:y", "ident:q", "0", "names", "ident:q",
+      "ident:z", "NL"},
+     ""},
+    {"a run of empty lines is one newline token", ".names y\n\n\n1\n", {"names", "ident:y", "NL", "1", "NL"}, ""},
+    {"a line of blanks in a table gives a second newline token",
+     ".names y\n1\n  \n",
+     {"names", "ident:y", "NL", "1", "NL", "NL"},
+     ""},
+    {"the first newlines of a file are skipped", "\n\n.model m\n", {"model", "ident:m"}, ""},
+    {"a comment line then an empty line, twice, give one newline token before .model",
+     "# one\n\n# two\n\n.model m\n",
+     {"NL", "model", "ident:m"},
+     ""},
+    {"a comment ending a table line takes that line's newline",
+     ".names a y # comment\n1 1 # again\n0 0\n",
+     {"names", "ident:a", "ident:y", "1", "1", "0", "0", "NL"},
+     ""},
+    {"a comment line inside a table gives no token", ".names y\n# comment\n1\n", {"names", "ident:y", "NL", "1", "NL"}, ""},
+    {"end of input inside a comment ends the scan", ".model m # no newline", {"model", "ident:m"}, ""},
+    {"a backslash continues a header line", ".inputs a \\\n b\n.outputs z\n", {"inputs", "ident:a", "ident:b", "outputs", "ident:z"}, ""},
+    {"a continued table line still ends with a newline token",
+     ".names a \\\n y\n1 \\\n1\n",
+     {"names", "ident:a", "ident:y", "NL", "1", "1", "NL"},
+     ""},
+    {"keywords are matched as prefixes", ".models\n.names1\n", {"model", "ident:s", "names", "1", "NL"}, ""},
+    {"a dot before an unknown word is echoed", ".exdc\n", {"ident:exdc"}, "."},
+    {"values 2 to 9 are echoed", ".names a y\n2 3\n9a\n", {"names", "ident:a", "ident:y", "NL", "NL", "ident:a", "NL"}, "239"},
+    {"rows split before a name start", "1a -b 0c\n", {"1", "ident:a", "-", "ident:b", "0", "ident:c"}, ""},
+    {"carriage returns are echoed and split newline runs",
+     ".names y\r\n1\r\n\r\n",
+     {"names", "ident:y", "NL", "1", "NL", "NL"},
+     "\r\r\r"},
+    {"vertical tab and form feed are echoed and end a name", "a\vb\fc", {"ident:a", "ident:b", "ident:c"}, "\v\f"},
+    {"plain names", "x0 _1 @a a@b", {"ident:x0", "ident:_1", "ident:@a", "ident:a@b"}, ""},
+    {"names of synthesis tools stay whole",
+     "v6.3 [33] a-b a[0] $x s27.bench n12$2 a.names <x> \xe9t\xe9",
+     {"ident:v6.3", "ident:[33]", "ident:a-b", "ident:a[0]", "ident:$x", "ident:s27.bench", "ident:n12$2",
+      "ident:a.names", "ident:<x>", "ident:\xe9t\xe9"},
+     ""},
+    {"a name ends at a comment or a backslash", "a#b c\nd\\e", {"ident:a", "ident:d", "ident:e"}, ""},
+    {"a keyword glued to more text is split off", ".model.m .end.", {"model", "ident:m", "end"}, ".."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ScannerTokens, ::testing::ValuesIn(scanner_cases));
+
+TEST(Scanner, NewlineModeFollowsTheLastKeywordOrSkippedNewline) {
+  scan(".names y\n");
+  EXPECT_EQ(lex_blif_newline_mode, 1);
+  scan(".names y\n.end");
+  EXPECT_EQ(lex_blif_newline_mode, 0);
+  scan(".end\n");
+  EXPECT_EQ(lex_blif_newline_mode, 1) << "skipping a newline run sets the mode";
+}
+
+TEST(Scanner, ReadsNoFurtherThanTheTokenNeeds) {
+  lex_blif_newline_mode = 0;
+  std::istringstream in(".model m\n.inputs a\n");
+  std::ostringstream out;
+  blifFlexLexer lexer(&in, &out);
+  lexer.yyrestart(&in);
+  ASSERT_EQ(lexer.yylex(), 259);
+  // ".model", and at most the blank that ends it.
+  std::streamoff position = in.tellg();
+  EXPECT_GE(position, 6);
+  EXPECT_LE(position, 7);
+}
+
+// Exposes the scanner's error exit.
+class failing_lexer : public blifFlexLexer {
+ public:
+  using blifFlexLexer::blifFlexLexer;
+  void fail(const char* message) { LexerError(message); }
+};
+
+TEST(Scanner, ScannerFailureEndsTheProcessWithCodeTwo) {
+  netfold_test::ProcessResult result = netfold_test::run_in_child([] {
+    failing_lexer lexer(nullptr, nullptr);
+    lexer.fail("input in flex scanner failed");
+  });
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, "input in flex scanner failed\n");
+}
+
+}  // namespace

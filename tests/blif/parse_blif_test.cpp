@@ -1,0 +1,223 @@
+#include "blif/parse_blif.h"
+
+#include "automaton/b_automaton.h"
+#include "blif_reading.h"
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using blif_test::read_netlist;
+using blif_test::reading;
+
+// The last line of standard error.
+std::string last_line(const std::string& text) {
+  std::string body = text;
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+  std::size_t start = body.rfind('\n');
+  return start == std::string::npos ? body : body.substr(start + 1);
+}
+
+struct syntax_case {
+  const char* where;
+  std::string netlist;
+  std::string message;
+};
+
+// Failure messages name the case.
+void PrintTo(const syntax_case& c, std::ostream* os) { *os << c.where; }
+
+class SyntaxErrors : public ::testing::TestWithParam<syntax_case> {};
+
+TEST_P(SyntaxErrors, NameTheOffendingAndTheExpectedTokens) {
+  const syntax_case& c = GetParam();
+  reading outcome = read_netlist(c.netlist);
+  EXPECT_EQ(outcome.result, 1) << c.where;
+  EXPECT_EQ(last_line(outcome.err), c.message) << c.where;
+}
+
+const std::string header = ".model m\n.inputs a\n.outputs z\n";
+
+const syntax_case syntax_cases[] = {
+    {"at the start of the input", ".inputs a\n.model m\n.end\n",
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_model"},
+    {"after .model", ".model\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+    {"after .inputs without name", ".model m\n.inputs\n.end\n",
+     "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+    {"after .outputs without name", ".model m\n.outputs\n.names z\n.end\n",
+     "syntax error, unexpected TOKEN_names, expecting TOKEN_ident"},
+    {"after .latch", header + ".latch\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+    {"after the first latch name", header + ".latch a 0\n.end\n",
+     "syntax error, unexpected TOKEN_ZERO, expecting TOKEN_ident"},
+    {"after .names", header + ".names\n1\n.end\n", "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident"},
+    {"after the second latch name", header + ".latch a q\n.names q z\n1 1\n.end\n",
+     "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+    {"an initial value 2 is dropped by the scanner", header + ".latch a q 2\n.names q z\n1 1\n.end\n",
+     "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+    {"a latch with type and control", header + ".latch a q re clk 0\n.end\n",
+     "syntax error, unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE"},
+    {"after the name list of a .names line", header + ".names a z 1\n.end\n",
+     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_NL"},
+    {"after the values of a row, at the end of the file", header + ".names a z\n1 1",
+     "syntax error, unexpected $end, expecting TOKEN_NL"},
+    {"after the values of a row, a name", header + ".names a z\n1 1 a\n.end\n",
+     "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL"},
+    {".outputs before .inputs", ".model m\n.outputs z\n.inputs a\n.end\n",
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+    {"a second .inputs line", ".model m\n.inputs a\n.inputs b\n.end\n",
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+    {"after a latch", header + ".latch a q 0\n1\n.end\n",
+     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+    {"a line of blanks after a table", header + ".names a z\n1 1\n   \n.end\n",
+     "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+    {"a missing .end", header + ".names a z\n1 1\n",
+     "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+    {"text after .end", header + ".names a z\n1 1\n.end\nmore\n",
+     "syntax error, unexpected TOKEN_ident, expecting $end"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Grammar, SyntaxErrors, ::testing::ValuesIn(syntax_cases));
+
+TEST(Grammar, TextAfterEndStillBuildsTheAutomatonFirst) {
+  reading outcome = read_netlist(header + ".names a z\n1 1\n.end\n.names a z\n");
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.err,
+            // one line per word after .end, the last word twice
+            "preparsing file ...\npreparsing file ...\npreparsing file ...\npreparsing file ...\n"
+            "parsing terminated ...\n"
+            "syntax error, unexpected TOKEN_names, expecting $end\n");
+  EXPECT_NE(outcome.reader->automaton, nullptr);
+  EXPECT_EQ(outcome.reader->ready, 0);
+}
+
+TEST(Grammar, AModelAndAnEndAloneMakeAnAutomatonWithoutState) {
+  reading outcome = read_netlist(".model m\n.end\n");
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.err, "preparsing file ...\nparsing terminated ...\n");
+  ASSERT_NE(outcome.reader->automaton, nullptr);
+  EXPECT_EQ(outcome.reader->automaton->nb_state_vars(), 0);
+  EXPECT_EQ(outcome.reader->automaton->wood->exp_number(), 0);
+  EXPECT_EQ(outcome.reader->ready, 0);
+}
+
+TEST(Grammar, LongNameListsNeverExhaustTheParserStack) {
+  // Lists are left-recursive, so the stack stays shallow however long they are.
+  std::ostringstream netlist;
+  netlist << ".model m\n.inputs";
+  for (int i = 0; i < 30000; ++i) netlist << " i" << i;
+  netlist << "\n.outputs z\n.names i0 z\n1 1\n.end\n";
+  reading outcome = read_netlist(netlist.str());
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.reader->automaton->nb_inputs(), 30000);
+}
+
+TEST(Grammar, LatchesGetTheirInitialValues) {
+  reading outcome = read_netlist(header + ".latch a q1 1\n.latch a2 q2 0\n.latch a3 q3 1\n"
+                                          ".names q1 q2 q3 a2\n111 1\n.names a a3\n1 1\n"
+                                          ".names q1 z\n1 1\n.end\n");
+  ASSERT_EQ(outcome.result, 0);
+  b_automaton& automaton = *outcome.reader->automaton;
+  ASSERT_EQ(automaton.nb_state_vars(), 3);
+  EXPECT_EQ(automaton.initial_values[0], 1);
+  EXPECT_EQ(automaton.initial_values[1], 0);
+  EXPECT_EQ(automaton.initial_values[2], 1);
+}
+
+TEST(Grammar, TogglesExampleBecomesItsEquations) {
+  reading outcome = read_netlist(
+      ".model tog\n.inputs t\n.outputs z\n.latch n q 0\n.names t q n\n10 1\n01 1\n.names q z\n1 1\n.end\n");
+  ASSERT_EQ(outcome.result, 0);
+  class_blif_parser& reader = *outcome.reader;
+  bddpp_manager& manager = *reader.automaton->manager_associe();
+  EXPECT_EQ(blif_test::variable_names(manager), (std::vector<std::string>{"q", "n", "t", "z"}));
+  EXPECT_EQ(blif_test::equation_table(reader, "n", {"t", "q"}), "0110");
+  EXPECT_EQ(blif_test::equation_table(reader, "z", {"q"}), "01");
+  EXPECT_EQ(reader.automaton->initial_values[0], 0);
+  EXPECT_EQ(outcome.log, "");
+}
+
+TEST(Grammar, TraceLevelOneLogsEveryReduction) {
+  reading outcome = read_netlist(
+      ".model m\n.inputs a\n.outputs z\n.latch a q 1\n.names q a z\n1- 1\n.names y\n.end\n", 1);
+  ASSERT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.log,
+            "6 --> m\n"
+            "19 --> nom circuit\n"
+            "2 --> definition nom declaration\n"
+            "6 --> a\n"
+            "5 --> creation liste ident\n"
+            "3,2 --> definition liste inputs\n"
+            "6 --> z\n"
+            "5 --> creation liste ident\n"
+            "4,2 --> definition liste output\n"
+            "7 --> equation booleenne gen seule\n"
+            "6 --> a\n"
+            "12 --> def var suivante\n"
+            "6 --> q\n"
+            "13 --> def var actuelle\n"
+            "14,2 --> valeur initiale 1\n"
+            "9 --> def equation latch\n"
+            "8 --> equation de latch\n"
+            "7,2 --> ajout equation gen liste\n"
+            "6 --> q\n"
+            "5 --> creation liste ident\n"
+            "6 --> a\n"
+            "5,2 --> ajout ident liste\n"
+            "6 --> z\n"
+            "5,2 --> ajout ident liste\n"
+            "11 --> def declaration bool\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17 -->  liste de var a 1 element\n"
+            "18,3 --> indiferent detecte :\n"
+            "17,2 -->  add var liste\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n"
+            "16 --> produit\n"
+            "15 --> premier produit\n"
+            "10 --> def equation bool\n"
+            "8 --> equation boolenne\n"
+            "7,2 --> ajout equation gen liste\n"
+            "6 --> y\n"
+            "5 --> creation liste ident\n"
+            "11 --> def declaration bool\n"
+            "10,2 --> def equation bool restreinte\n"
+            "8 --> equation boolenne\n"
+            "7,2 --> ajout equation gen liste\n"
+            "1 --> definition finale\n");
+}
+
+TEST(Grammar, TraceWriterWritesOnlyAtLevelOne) {
+  std::ostringstream out;
+  blif_debuger_law(3, 2, "definition liste inputs", 1, out);
+  blif_debuger_law(8, 1, "equation de latch", 1, out);
+  blif_debuger_law(8, 1, "equation de latch", 0, out);
+  blif_debuger_law(8, 1, "equation de latch", 2, out);
+  EXPECT_EQ(out.str(), "3,2 --> definition liste inputs\n8 --> equation de latch\n");
+}
+
+TEST(Grammar, ScannerEchoGoesToTheLog) {
+  reading outcome = read_netlist(".model m\n.inputs a\n.outputs z\n.exdc\n.names a z\n1 1 2\n.end\n");
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.log, ".");
+}
+
+TEST(Grammar, FailedPreparseEndsTheRunBeforeAnyToken) {
+  const std::string directory = netfold_test::make_temporary_directory();
+  netfold_test::ProcessResult result = netfold_test::run_in_child([&] {
+    blif_test::read_netlist("9 .model m\n.inputs a\n.outputs a\n.end\n", 0, false, directory);
+  });
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "preparsing file ...\n"
+            "PARSING ERROR: sets of inputs and outputs are not exclusive !\n"
+            " --> Found Signal(s): {a}\n"
+            "\n"
+            "preparsing of blif file failed ! aborting ...\n");
+  EXPECT_EQ(netfold_test::read_file(directory + "/net.log"), "");
+}
+
+}  // namespace
