@@ -26,7 +26,6 @@ bdd_node::bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int 
       var_id(var_id),
       else_link_type(else_link),
       mark(0),
-      unique_next(nullptr),
       manager(m),
       support(nullptr),
       signature(var_id >= 0 ? bdd_node_signature(var_id, else_link, then_child, else_child) : -1),
@@ -108,11 +107,10 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
     index_of_id.resize(capacity, 0);
     id_of_index.resize(capacity, 0);
   }
-  auto known = name_table.find(name);
-  if (known != name_table.end()) return var_nodes[known->second];
+  const auto entry = name_table.emplace(name, nb_vars);
+  if (!entry.second) return var_nodes[entry.first->second];
   const long id = nb_vars;
   names[id] = name;
-  name_table[name] = id;
   bdd_node* n = new (kernel->allocate_node()) bdd_node(this, node_counter, id, 0, -1, terminal, terminal);
   ++node_counter;
   terminal->refs += 2;
@@ -235,8 +233,7 @@ void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
 
 void bddpp_manager::Bdd_global_clear_marks() {
   terminal->mark = 0;
-  for (bdd_node* head : unique_table->bucket_heads())
-    for (bdd_node* n = head; n != nullptr; n = n->unique_next) n->mark = 0;
+  unique_table->for_each_node([](bdd_node* n) { n->mark = 0; });
 }
 
 long bddpp_manager::Bdd_incremental_id(bdd_node* n, long first) {

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace bdd_internal {
 
 void end_process() {
@@ -15,55 +17,63 @@ void end_process() {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
+constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 }  // namespace
 
-unique_table_base::unique_table_base(std::size_t initial_buckets) : buckets(initial_buckets, nullptr) {}
-
-std::size_t unique_table_base::bucket_of(long var_id, const bdd_node* then_child,
-                                         const bdd_node* else_child, int else_link) const {
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(then_child) * 0x9E3779B97F4A7C15ull;
-  h += (reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
-  h += static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
-  return static_cast<std::size_t>(mix(h)) & (buckets.size() - 1);
-}
-
-bdd_node* unique_table_base::find(long var_id, bdd_node* then_child, bdd_node* else_child,
-                                  int else_link) const {
-  for (bdd_node* n = buckets[bucket_of(var_id, then_child, else_child, else_link)]; n != nullptr;
-       n = n->unique_next) {
-    if (n->then_node == then_child && n->else_node == else_child && n->var_id == var_id &&
-        n->else_link_type == else_link)
-      return n;
+zeroed_block::zeroed_block(std::size_t bytes) : length(bytes) {
+  if (bytes >= huge_page) {
+    length = (bytes + huge_page - 1) / huge_page * huge_page;
+    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(mapping, length, MADV_HUGEPAGE);
+#endif
+    memory = mapping;
+    mapped = true;
+    return;
   }
-  return nullptr;
+  memory = std::calloc(bytes > 0 ? bytes : 1, 1);
+  if (memory == nullptr) throw std::bad_alloc();
 }
 
+zeroed_block::~zeroed_block() {
+  if (mapped)
+    munmap(memory, length);
+  else
+    std::free(memory);
+}
+
+unique_table_base::unique_table_base(std::size_t initial_slots)
+    : slots(initial_slots * sizeof(slot)), mask(initial_slots - 1) {}
+
+unique_table_base::slot unique_table_base::slot_for(bdd_node* n) {
+  return slot{reinterpret_cast<std::uintptr_t>(n->then_node),
+              reinterpret_cast<std::uintptr_t>(n->else_node) | (n->else_link_type < 0 ? 1 : 0),
+              n->var_id, n};
+}
+
+void unique_table_base::place(const slot& entry) {
+  std::size_t i = slot_of(entry.var_id, entry.then_key, entry.else_key);
+  while (slot_at(i).node != nullptr) i = (i + 1) & mask;
+  slot_at(i) = entry;
+}
+
+// At most half full, so that probe runs stay short.
 void unique_table_base::insert(bdd_node* n) {
-  if (count >= buckets.size()) grow();
-  bdd_node*& head = buckets[bucket_of(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-  n->unique_next = head;
-  head = n;
+  if (2 * (count + 1) > mask + 1) grow();
+  place(slot_for(n));
   ++count;
 }
 
 void unique_table_base::insert_or_replace(bdd_node* n) {
-  bdd_node** link = &buckets[bucket_of(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-  for (; *link != nullptr; link = &(*link)->unique_next) {
-    bdd_node* old = *link;
-    if (old == n) return;
-    if (old->then_node == n->then_node && old->else_node == n->else_node &&
-        old->var_id == n->var_id && old->else_link_type == n->else_link_type) {
-      n->unique_next = old->unique_next;
-      *link = n;
+  const slot entry = slot_for(n);
+  for (std::size_t i = slot_of(entry.var_id, entry.then_key, entry.else_key);
+       slot_at(i).node != nullptr; i = (i + 1) & mask) {
+    slot& candidate = slot_at(i);
+    if (candidate.then_key == entry.then_key && candidate.else_key == entry.else_key &&
+        candidate.var_id == entry.var_id) {
+      candidate.node = n;
       return;
     }
   }
@@ -71,19 +81,13 @@ void unique_table_base::insert_or_replace(bdd_node* n) {
 }
 
 void unique_table_base::grow() {
-  std::vector<bdd_node*> old;
-  old.swap(buckets);
-  buckets.assign(old.size() * 2, nullptr);
-  for (bdd_node* head : old) {
-    while (head != nullptr) {
-      bdd_node* next = head->unique_next;
-      bdd_node*& bucket =
-          buckets[bucket_of(head->var_id, head->then_node, head->else_node, head->else_link_type)];
-      head->unique_next = bucket;
-      bucket = head;
-      head = next;
-    }
-  }
+  const std::size_t old_size = mask + 1;
+  zeroed_block old(2 * old_size * sizeof(slot));
+  std::swap(old, slots);
+  mask = 2 * old_size - 1;
+  const slot* old_slots = static_cast<const slot*>(old.data());
+  for (std::size_t i = 0; i < old_size; ++i)
+    if (old_slots[i].node != nullptr) place(old_slots[i]);
 }
 
 }  // namespace bdd_internal
@@ -94,27 +98,25 @@ std::uint64_t next_manager_serial = 1;
 
 constexpr std::size_t initial_cache_entries = std::size_t(1) << 12;
 constexpr std::size_t largest_cache_entries = std::size_t(1) << 22;
+constexpr std::size_t nodes_per_cache_entry = 4;
 constexpr std::size_t largest_chunk_nodes = std::size_t(1) << 16;
 
 }  // namespace
 
 bdd_kernel_state::bdd_kernel_state(bddpp_manager* owner)
     : owner(owner), one(0), zero(0), serial(next_manager_serial++) {
-  cache.resize(initial_cache_entries);
-  cache_mask = initial_cache_entries - 1;
+  grow_cache(0);
   long nothing = 0;
   empty_support = intern_support(&nothing, &nothing);
 }
 
 bdd_kernel_state::~bdd_kernel_state() {
-  for (void* chunk : node_chunks) ::operator delete(chunk);
 }
 
 void* bdd_kernel_state::allocate_node() {
   if (chunk_room == 0) {
-    void* chunk = ::operator new(next_chunk_nodes * sizeof(bdd_node));
-    node_chunks.push_back(chunk);
-    chunk_next = static_cast<char*>(chunk);
+    node_chunks.emplace_back(next_chunk_nodes * sizeof(bdd_node));
+    chunk_next = static_cast<char*>(node_chunks.back().data());
     chunk_room = next_chunk_nodes;
     next_chunk_nodes = std::min(next_chunk_nodes * 2, largest_chunk_nodes);
   }
@@ -126,12 +128,16 @@ void* bdd_kernel_state::allocate_node() {
 
 // The cache grows with the node store, so small managers (the forest copies)
 // stay small and large ones keep a useful hit rate. Growing drops the entries.
-void bdd_kernel_state::node_count_changed(std::size_t nodes) {
-  if (nodes <= cache.size() || cache.size() >= largest_cache_entries) return;
-  std::size_t entries = cache.size();
-  while (entries < nodes && entries < largest_cache_entries) entries *= 2;
-  cache.assign(entries, cache_entry());
-  cache_mask = entries - 1;
+void bdd_kernel_state::grow_cache(std::size_t nodes) {
+  std::size_t entries = cache == nullptr ? initial_cache_entries : (cache_mask + 1);
+  while (entries * nodes_per_cache_entry < nodes && entries < largest_cache_entries) entries *= 2;
+  if (cache == nullptr || entries != cache_mask + 1) {
+    cache_memory = bdd_internal::zeroed_block(entries * sizeof(cache_entry));
+    cache = static_cast<cache_entry*>(cache_memory.data());
+    cache_mask = entries - 1;
+  }
+  cache_grow_at = entries >= largest_cache_entries ? static_cast<std::size_t>(-1)
+                                                   : entries * nodes_per_cache_entry;
 }
 
 std::size_t bdd_kernel_state::support_hash::operator()(const bdd_support* s) const {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -55,26 +56,88 @@ enum operation : std::uintptr_t {
 /// already on standard error.
 [[noreturn]] void end_process();
 
-/// Chains of nodes hashed by (variable, then child, else child, else link),
-/// the full identity of a node.
+/// Zero-filled memory that is released with the block. Large blocks are
+/// mapped directly and asked for huge pages: the unique table, the cache and
+/// the node store are read at random, and with 4 KiB pages most of those
+/// reads would also miss the TLB.
+class zeroed_block {
+ public:
+  zeroed_block() = default;
+  explicit zeroed_block(std::size_t bytes);
+  ~zeroed_block();
+  zeroed_block(zeroed_block&& other) noexcept { swap(other); }
+  zeroed_block& operator=(zeroed_block&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  zeroed_block(const zeroed_block&) = delete;
+  zeroed_block& operator=(const zeroed_block&) = delete;
+  void* data() const { return memory; }
+
+ private:
+  void swap(zeroed_block& other) noexcept {
+    std::swap(memory, other.memory);
+    std::swap(length, other.length);
+    std::swap(mapped, other.mapped);
+  }
+  void* memory = nullptr;
+  std::size_t length = 0;
+  bool mapped = false;
+};
+
+/// Every node by its full identity (variable, then child, else child, else
+/// link). Open addressing with linear probing; each slot holds the identity
+/// beside the node pointer, so neither a lookup nor a rehash reads a node.
 class unique_table_base {
  public:
-  explicit unique_table_base(std::size_t initial_buckets);
+  explicit unique_table_base(std::size_t initial_slots);
   /// The node of that identity, or null.
-  bdd_node* find(long var_id, bdd_node* then_child, bdd_node* else_child, int else_link) const;
+  bdd_node* find(long var_id, bdd_node* then_child, bdd_node* else_child, int else_link) const {
+    const std::uintptr_t else_key = reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0);
+    const std::uintptr_t then_key = reinterpret_cast<std::uintptr_t>(then_child);
+    for (std::size_t i = slot_of(var_id, then_key, else_key);; i = (i + 1) & mask) {
+      const slot& candidate = slot_at(i);
+      if (candidate.node == nullptr) return nullptr;
+      if (candidate.then_key == then_key && candidate.else_key == else_key && candidate.var_id == var_id)
+        return candidate.node;
+    }
+  }
   /// Adds n, which has no equal in the table.
   void insert(bdd_node* n);
   /// Adds n, replacing a node of equal identity.
   void insert_or_replace(bdd_node* n);
   std::size_t size() const { return count; }
-  const std::vector<bdd_node*>& bucket_heads() const { return buckets; }
+  /// Calls visit on every node of the table.
+  template <typename Visit>
+  void for_each_node(Visit visit) const {
+    for (std::size_t i = 0; i <= mask; ++i)
+      if (slot_at(i).node != nullptr) visit(slot_at(i).node);
+  }
 
  private:
-  std::size_t bucket_of(long var_id, const bdd_node* then_child, const bdd_node* else_child,
-                        int else_link) const;
+  struct slot {
+    std::uintptr_t then_key;
+    std::uintptr_t else_key;  // else child | 1 for a complemented else edge
+    long var_id;
+    bdd_node* node;
+  };
+  std::size_t slot_of(long var_id, std::uintptr_t then_key, std::uintptr_t else_key) const {
+    std::uint64_t h = then_key * 0x9E3779B97F4A7C15ull;
+    h ^= else_key * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & mask;
+  }
+  const slot& slot_at(std::size_t i) const { return static_cast<const slot*>(slots.data())[i]; }
+  slot& slot_at(std::size_t i) { return static_cast<slot*>(slots.data())[i]; }
+  static slot slot_for(bdd_node* n);
+  void place(const slot& entry);
   void grow();
 
-  std::vector<bdd_node*> buckets;
+  zeroed_block slots;  // mask + 1 slots; a null node marks a free one
+  std::size_t mask;
   std::size_t count = 0;
 };
 
@@ -112,7 +175,9 @@ class bdd_kernel_state {
     slot.result = result;
   }
   /// Keeps the cache in proportion to the node count.
-  void node_count_changed(std::size_t nodes);
+  void node_count_changed(std::size_t nodes) {
+    if (nodes > cache_grow_at) grow_cache(nodes);
+  }
 
   /// The interned support set equal to the ascending ids [first, last).
   const bdd_support* intern_support(const long* first, const long* last);
@@ -128,11 +193,12 @@ class bdd_kernel_state {
   const bdd_support* empty_support;
 
  private:
+  // Zero bytes are an empty entry: no operation has code 0.
   struct cache_entry {
-    std::uintptr_t op = 0;
-    std::uintptr_t a = 0;
-    std::uintptr_t b = 0;
-    std::uintptr_t result = 0;
+    std::uintptr_t op;
+    std::uintptr_t a;
+    std::uintptr_t b;
+    std::uintptr_t result;
   };
   std::size_t cache_slot(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b) const {
     std::uint64_t h = a * 0x9E3779B97F4A7C15ull;
@@ -141,10 +207,14 @@ class bdd_kernel_state {
     return static_cast<std::size_t>(h) & cache_mask;
   }
 
-  std::vector<cache_entry> cache;
-  std::size_t cache_mask = 0;
+  void grow_cache(std::size_t nodes);
 
-  std::vector<void*> node_chunks;
+  bdd_internal::zeroed_block cache_memory;
+  cache_entry* cache = nullptr;
+  std::size_t cache_mask = 0;
+  std::size_t cache_grow_at = 0;
+
+  std::vector<bdd_internal::zeroed_block> node_chunks;
   char* chunk_next = nullptr;
   std::size_t chunk_room = 0;
   std::size_t next_chunk_nodes = 256;

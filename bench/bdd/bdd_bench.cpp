@@ -6,9 +6,9 @@
 
 #include "buddy_side.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,8 +18,12 @@
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point begin) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+// Processor time of this thread, which other work on a shared machine
+// disturbs far less than the wall clock.
+double thread_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Number of satisfying assignments of f over the variables [level, total),
@@ -68,7 +72,7 @@ bench_result netfold_queens(int n) {
   bench_result result{};
   bddpp_manager m;
   for (int i = 0; i < n * n; ++i) m.New_var_last("q" + std::to_string(i));
-  const auto begin = std::chrono::steady_clock::now();
+  const double begin = thread_seconds();
   auto x = [&](int i, int j) { return m.Bdd_var_by_index(i * n + j); };
   auto not_both = [&](const bdd& a, const bdd& b) { return m.Bdd_or(m.Bdd_not(a), m.Bdd_not(b)); };
   bdd queen = m.Bdd_one();
@@ -96,7 +100,7 @@ bench_result netfold_queens(int n) {
       queen = m.Bdd_and(queen, constraint);
     }
   }
-  result.seconds = seconds_since(begin);
+  result.seconds = thread_seconds() - begin;
   std::unordered_map<const bdd_node*, count_type> memo;
   result.checksum = static_cast<double>(solutions(queen, 0, n * n, memo));
   result.peak_nodes = m.node_counter - 1;
@@ -181,8 +185,10 @@ bool read_netlist(const std::string& path, Netlist& netlist) {
 bench_result netfold_tables(const Netlist& netlist) {
   bench_result result{};
   bddpp_manager m;
-  const auto begin = std::chrono::steady_clock::now();
+  // Declaring the variables is not timed, as BuDDy's bdd_setvarnum is not:
+  // the rows compare building the tables' BDDs.
   for (const std::string& name : netlist.signal_names) m.New_var_last(name);
+  const double begin = thread_seconds();
   std::vector<bdd> functions;
   functions.reserve(netlist.tables.size());
   for (const bench_table& table : netlist.tables) {
@@ -199,7 +205,7 @@ bench_result netfold_tables(const Netlist& netlist) {
     if (!table.on_set) f = m.Bdd_not(f);
     functions.push_back(f);
   }
-  result.seconds = seconds_since(begin);
+  result.seconds = thread_seconds() - begin;
   for (const bdd& f : functions)
     for (unsigned seed = 0; seed < bench_seeds; ++seed) result.checksum += value_under(f, seed);
   result.peak_nodes = m.node_counter - 1;
@@ -211,6 +217,18 @@ std::string base_name(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind(".blif");
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The fastest of several runs: the machine is shared, and the minimum is the
+// figure least disturbed by other work.
+template <typename Workload>
+bench_result best_of(int runs, Workload workload) {
+  bench_result best = workload();
+  for (int run = 1; run < runs; ++run) {
+    const bench_result next = workload();
+    if (next.seconds < best.seconds) best = next;
+  }
+  return best;
 }
 
 bool print_row(const std::string& workload, const bench_result& ours, const bench_result& theirs) {
@@ -233,8 +251,9 @@ int main(int argc, char** argv) {
               std::string(14, '-').c_str(), std::string(9, '-').c_str());
   bool all_agree = true;
   for (int n = 8; n <= 10; ++n) {
-    const bench_result ours = netfold_queens(n);
-    const bench_result theirs = buddy_queens(n);
+    const int runs = n < 10 ? 5 : 3;
+    const bench_result ours = best_of(runs, [n] { return netfold_queens(n); });
+    const bench_result theirs = best_of(runs, [n] { return buddy_queens(n); });
     all_agree &= print_row(std::to_string(n) + "-queens (" +
                                std::to_string(static_cast<long>(ours.checksum)) + " solutions)",
                            ours, theirs);
@@ -245,10 +264,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot read %s\n", argv[i]);
       return 1;
     }
-    const bench_result ours = netfold_tables(netlist);
-    const bench_result theirs = buddy_tables(static_cast<int>(netlist.signal_names.size()),
-                                             netlist.tables.data(),
-                                             static_cast<int>(netlist.tables.size()));
+    const bench_result ours = best_of(10, [&] { return netfold_tables(netlist); });
+    const bench_result theirs = best_of(10, [&] {
+      return buddy_tables(static_cast<int>(netlist.signal_names.size()), netlist.tables.data(),
+                          static_cast<int>(netlist.tables.size()));
+    });
     all_agree &= print_row(base_name(argv[i]) + " (" + std::to_string(netlist.tables.size()) +
                                " tables)",
                            ours, theirs);
