@@ -47,7 +47,8 @@ netlist_signals read_signals(std::istream& file) {
   netlist_signals signals;
   reading_state state = before_model;
   std::string word;
-  while (!file.eof()) {
+  // A file that cannot be read counts as empty.
+  while (file && !file.eof()) {
     // A failed extraction leaves the previous word in place, so the last word
     // of a file ending in white space is handled twice.
     file >> word;

@@ -1,13 +1,17 @@
 #include "blif/parse_blif.h"
 
 #include "automaton/b_automaton.h"
+#include "blif/lex_blif.h"
 #include "blif_reading.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,29 @@ const syntax_case syntax_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Grammar, SyntaxErrors, ::testing::ValuesIn(syntax_cases));
+
+// Hands the parser a fixed list of token codes.
+class token_list_lexer : public blifFlexLexer {
+ public:
+  explicit token_list_lexer(std::vector<int> codes) : codes_(std::move(codes)) {}
+  int yylex() override { return next_ < codes_.size() ? codes_[next_++] : 0; }
+
+ private:
+  std::vector<int> codes_;
+  std::size_t next_ = 0;
+};
+
+TEST(Grammar, UnknownTokenCodesAreNamedUndefined) {
+  class_blif_parser reader;
+  token_list_lexer lexer({300});
+  reader.lexer = &lexer;
+  reader.ready = 1;
+  std::fstream log;
+  testing::internal::CaptureStderr();
+  int result = reader.parse(log, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "syntax error, unexpected $undefined, expecting TOKEN_model\n");
+  EXPECT_EQ(result, 1);
+}
 
 TEST(Grammar, TextAfterEndStillBuildsTheAutomatonFirst) {
   reading outcome = read_netlist(header + ".names a z\n1 1\n.end\n.names a z\n");
@@ -188,6 +215,7 @@ TEST(Grammar, TraceLevelOneLogsEveryReduction) {
             "8 --> equation boolenne\n"
             "7,2 --> ajout equation gen liste\n"
             "1 --> definition finale\n");
+  EXPECT_EQ(blif_test::equation_table(*outcome.reader, "y", {}), "0") << "a table without rows is false";
 }
 
 TEST(Grammar, TraceWriterWritesOnlyAtLevelOne) {

@@ -106,6 +106,13 @@ TEST(Preparse, FileWithoutModelDeclaresNothing) {
   EXPECT_EQ(outcome.err, "");
 }
 
+TEST(Preparse, UnreadableFileCountsAsEmpty) {
+  class_blif_parser reader;
+  EXPECT_EQ(reader.preparse("/nonexistent/net.blif"), 1);
+  ASSERT_EQ(reader.ready, 1);
+  EXPECT_EQ(reader.declaration->manager_associe()->nb_vars, 0);
+}
+
 struct end_case {
   std::string tail;
   int lines;
