@@ -100,8 +100,8 @@ class bdd_node {
   int mark;                   ///< 0/1 visited flag of the traversals that use it
   bddpp_manager* manager;     ///< owning manager
   /// Variables of the sub-graph rooted here, including var_id; empty for the
-  /// terminal. Computed on first use by the manager (null until then): read
-  /// it through bddpp_manager::set_of_id_depend_on and friends.
+  /// terminal. Computed when first asked about this node and kept (null
+  /// until then): read it through bddpp_manager::set_of_id_depend_on.
   const bdd_support* support;
   std::int64_t signature;     ///< bdd_node_signature of the node; -1 for the terminal
   long global_id;             ///< creation number in the manager; the terminal is 1

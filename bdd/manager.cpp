@@ -217,8 +217,8 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 // clearing along every path.
 void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
   if (n == nullptr) return;
+  const std::uint32_t stamp = kernel->next_visit_stamp(static_cast<std::size_t>(node_counter));
   std::vector<bdd_node*> pending{n};
-  std::unordered_set<bdd_node*> seen{n};
   while (!pending.empty()) {
     bdd_node* current = pending.back();
     pending.pop_back();
@@ -226,7 +226,10 @@ void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
     const long index = checked_index(this, current);
     if (index < 0 || index >= nb_vars) continue;
     for (bdd_node* child : {current->then_node, current->else_node}) {
-      if (seen.insert(child).second) pending.push_back(child);
+      std::uint32_t& seen = kernel->visit_stamps[child->global_id];
+      if (seen == stamp) continue;
+      seen = stamp;
+      pending.push_back(child);
     }
   }
 }

@@ -167,6 +167,15 @@ const bdd_support* bdd_kernel_state::intern_support(const long* first, const lon
   return support_headers.back().get();
 }
 
+std::uint32_t bdd_kernel_state::next_visit_stamp(std::size_t nodes) {
+  if (visit_stamps.size() < nodes) visit_stamps.resize(nodes * 2, 0);
+  if (++visit_stamp == 0) {
+    std::fill(visit_stamps.begin(), visit_stamps.end(), 0);
+    visit_stamp = 1;
+  }
+  return visit_stamp;
+}
+
 int bdd_support::count(long id) const { return std::binary_search(begin(), end(), id) ? 1 : 0; }
 
 namespace bdd_internal {
@@ -192,22 +201,39 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
   return reinterpret_cast<edge>(n) | complement;
 }
 
-// Computed once per node and kept; the recursion is as deep as the number of
-// variables below the node.
+// Computed on first use for the node asked about, and kept there only: keeping
+// the support of every node below would cost memory quadratic in the depth of
+// long chains. The walk stops at nodes that already know their support.
 const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
   if (n->support != nullptr) return n->support;
   if (n->var_id < 0) {
     n->support = m->kernel->empty_support;
     return n->support;
   }
-  const bdd_support* then_support = support_of(m, n->then_node);
-  const bdd_support* else_support = support_of(m, n->else_node);
+  bdd_kernel_state& kernel = *m->kernel;
+  const std::uint32_t stamp = kernel.next_visit_stamp(static_cast<std::size_t>(m->node_counter));
   std::vector<long> ids;
-  ids.reserve(then_support->size + else_support->size + 1);
-  ids.push_back(n->var_id);
-  std::set_union(then_support->begin(), then_support->end(), else_support->begin(),
-                 else_support->end(), std::back_inserter(ids));
-  n->support = m->kernel->intern_support(ids.data(), ids.data() + ids.size());
+  std::vector<bdd_node*> pending{n};
+  kernel.visit_stamps[n->global_id] = stamp;
+  while (!pending.empty()) {
+    bdd_node* current = pending.back();
+    pending.pop_back();
+    if (current->var_id < 0) continue;
+    if (current->support != nullptr) {
+      ids.insert(ids.end(), current->support->begin(), current->support->end());
+      continue;
+    }
+    ids.push_back(current->var_id);
+    for (bdd_node* child : {current->then_node, current->else_node}) {
+      std::uint32_t& seen = kernel.visit_stamps[child->global_id];
+      if (seen == stamp) continue;
+      seen = stamp;
+      pending.push_back(child);
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  n->support = kernel.intern_support(ids.data(), ids.data() + ids.size());
   return n->support;
 }
 

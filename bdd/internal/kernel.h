@@ -192,6 +192,11 @@ class bdd_kernel_state {
   std::uint64_t eval_epoch = 0;
   const bdd_support* empty_support;
 
+  /// A stamp no node has yet in visit_stamps, which then covers every
+  /// global_id below `nodes`: walks mark nodes without touching them.
+  std::uint32_t next_visit_stamp(std::size_t nodes);
+  std::vector<std::uint32_t> visit_stamps;
+
  private:
   // Zero bytes are an empty entry: no operation has code 0.
   struct cache_entry {
@@ -218,6 +223,8 @@ class bdd_kernel_state {
   char* chunk_next = nullptr;
   std::size_t chunk_room = 0;
   std::size_t next_chunk_nodes = 256;
+
+  std::uint32_t visit_stamp = 0;
 
   struct support_hash {
     std::size_t operator()(const bdd_support* s) const;
