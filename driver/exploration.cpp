@@ -1,0 +1,134 @@
+#include "driver/exploration.h"
+
+#include "automaton/b_automaton.h"
+#include "fsm/FSM.h"
+#include "util/list_helpers.h"
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Numbers the states in order of discovery, 1 for the first. The list keeps
+// the discovery order; the hash index answers "which number?" in constant
+// time, where a search of the list would grow with the number of states.
+class state_numbering {
+ public:
+  /// The number of `state`, or 0 when it has not been seen yet.
+  int number_of(const bdd& state) const {
+    auto found = index_.find(key_of(state));
+    return found == index_.end() ? 0 : found->second;
+  }
+
+  /// Records a new state and returns its number.
+  int add(const bdd& state) {
+    known_states_.push_back(state);
+    int number = static_cast<int>(known_states_.size());
+    index_.emplace(key_of(state), number);
+    return number;
+  }
+
+  std::size_t size() const { return known_states_.size(); }
+
+ private:
+  // A state is a canonical cube, so its node and link type identify it.
+  using state_key = std::pair<const bdd_node*, int>;
+  struct key_hash {
+    std::size_t operator()(const state_key& key) const {
+      return std::hash<const void*>()(key.first) * 2 + (key.second > 0 ? 1 : 0);
+    }
+  };
+  static state_key key_of(const bdd& state) { return {state.node(), state.link_type()}; }
+
+  std::list<bdd> known_states_;
+  std::unordered_map<state_key, int, key_hash> index_;
+};
+
+std::list<FSM_input> input_list_of(b_automaton& automaton) {
+  std::list<FSM_input> inputs;
+  for (int i = 0; i < automaton.nb_inputs(); ++i)
+    inputs.push_back(FSM_input(static_cast<FSM_type_input>(1), automaton.nom_input(i)));
+  return inputs;
+}
+
+std::list<std::string> output_name_list_of(b_automaton& automaton) {
+  std::list<std::string> outputs;
+  for (int i = 0; i < automaton.nb_outputs(); ++i) outputs.push_back(automaton.nom_output(i));
+  return outputs;
+}
+
+void write_progress(std::size_t known, std::size_t remaining) {
+  std::cout << "FINDING STATES: " << known << "  REMAIN STATES: " << remaining << "   \r";
+  std::cout.flush();
+}
+
+// The literals of a state under a condition. When both are the constant true
+// (a circuit without latches whose equations are all constant) every entry
+// is free, which is what the cube "true" means.
+void literals_of(bddpp_manager& manager, const bdd& state_and_condition, std::vector<int>& vector) {
+  if (state_and_condition == manager.Bdd_one()) {
+    std::fill(vector.begin(), vector.end(), 2);
+    return;
+  }
+  manager.Bdd_to_literals(state_and_condition, vector.data());
+}
+
+}  // namespace
+
+bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
+                                        std::list<std::string>& output_names) {
+  bdd outputs = manager->Bdd_one();
+  for (long i = 0; i < manager->nb_vars; ++i) {
+    if (values[i] != 1) continue;
+    if (!item_in(output_names, manager->Name_var_by_index(i))) continue;
+    outputs = manager->Bdd_and(outputs, manager->Bdd_var_by_index(i));
+  }
+  if (outputs == manager->Bdd_one()) return manager->Bdd_zero();
+  return outputs;
+}
+
+FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
+  bddpp_manager& manager = *automaton.manager_associe();
+  const int state_vars = automaton.nb_state_vars();
+  const std::size_t vector_length = automaton.nb_inputs() + 2 * state_vars +
+                                    automaton.nb_outputs() + automaton.nb_locals();
+  std::vector<int> current(vector_length, 2);
+  std::vector<int> result(vector_length, 2);
+
+  std::list<FSM_input> inputs = input_list_of(automaton);
+  std::list<std::string> output_names = output_name_list_of(automaton);
+  std::list<FSM_transition> transitions;
+
+  automaton.etat_init(current.data());
+  bdd initial = manager.Literals_to_bdd(current.data());
+  state_numbering states;
+  std::deque<bdd> queue;
+  states.add(initial);
+  queue.push_back(initial);
+
+  while (!queue.empty()) {
+    write_progress(states.size(), queue.size());
+    bdd state = queue.front();
+    queue.pop_front();
+    const int pre = states.number_of(state);
+    std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
+    for (const bdd& condition : conditions) {
+      literals_of(manager, manager.Bdd_and(condition, state), current);
+      if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) std::exit(1);
+      bdd next = manager.Bdd_keep_first_variables(manager.Literals_to_bdd(result.data()), state_vars);
+      int post = states.number_of(next);
+      if (post == 0) {
+        post = states.add(next);
+        queue.push_back(next);
+      }
+      bdd outputs = internal_b_automaton_filtre_sorties(&manager, result.data(), output_names);
+      transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
+    }
+  }
+  std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
+  return new FSM(&manager, name, 1, 0, inputs, output_names, transitions);
+}

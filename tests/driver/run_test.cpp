@@ -1,0 +1,167 @@
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::netfold_path;
+using netfold_test::ProcessResult;
+using netfold_test::read_file;
+using netfold_test::run_process;
+using netfold_test::write_file;
+
+namespace {
+
+const std::string golden = std::string(NETFOLD_TEST_DATA) + "/../driver/golden/";
+
+// A scratch directory holding `<base>.blif` with the given text.
+std::string directory_with_netlist(const std::string& base, const std::string& netlist) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/" + base + ".blif", netlist);
+  return directory;
+}
+
+ProcessResult run_netfold(const std::string& directory, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), netfold_path());
+  return run_process(arguments, directory);
+}
+
+// Number of states the .doc listing reports, without the "no state" entry 0.
+int explored_states(const std::string& doc) {
+  std::smatch match;
+  if (!std::regex_search(doc, match, std::regex("nombre d'etats: ([0-9]+)"))) return -1;
+  return std::stoi(match[1]) - 1;
+}
+
+}  // namespace
+
+TEST(RunSequence, ToggleExampleMatchesEveryExpectedByte) {
+  std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+  ProcessResult result = run_netfold(directory, {"tog", "-doc"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, read_file(golden + "tog.stdout"));
+  EXPECT_EQ(result.err, read_file(golden + "tog.stderr"));
+  EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc"));
+  EXPECT_EQ(read_file(directory + "/tog.log"), "");
+}
+
+// The OC writer warns once for every tree node that no transition reaches.
+TEST(RunSequence, ToggleExampleInAllThreeFormats) {
+  std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+  ProcessResult result = run_netfold(directory, {"tog", "-morvik", "-doc", "-oc"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, read_file(golden + "tog.stdout"));
+  EXPECT_EQ(result.err, read_file(golden + "tog_all_formats.stderr"));
+  EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc"));
+  EXPECT_EQ(read_file(directory + "/tog.oc"), read_file(golden + "tog.oc"));
+  EXPECT_EQ(read_file(directory + "/tog.mvk"), read_file(golden + "tog.mvk"));
+}
+
+TEST(RunSequence, OnlyRequestedFilesAreWritten) {
+  struct Case {
+    std::vector<std::string> options;
+    bool doc, oc, morvik;
+  };
+  const Case cases[] = {
+      {{}, false, false, false},
+      {{"-oc", "-doc"}, true, true, false},
+      {{"-morvik", "-morvik"}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+    std::vector<std::string> arguments{"tog"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProcessResult result = run_netfold(directory, arguments);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.out.find("GENERATION TERMINATED ...\n"), std::string::npos);
+    EXPECT_EQ(file_exists(directory + "/tog.doc"), c.doc);
+    EXPECT_EQ(file_exists(directory + "/tog.oc"), c.oc);
+    EXPECT_EQ(file_exists(directory + "/tog.mvk"), c.morvik);
+    if (c.doc) {
+      EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc"));
+    }
+    if (c.oc) {
+      EXPECT_EQ(read_file(directory + "/tog.oc"), read_file(golden + "tog.oc"));
+    }
+  }
+}
+
+TEST(RunSequence, MissingNetlistLeavesEmptyLogAndFails) {
+  std::string directory = make_temporary_directory();
+  ProcessResult result = run_netfold(directory, {"missing", "-doc"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "file missing.blif not found\n");
+  EXPECT_TRUE(file_exists(directory + "/missing.log"));
+  EXPECT_EQ(read_file(directory + "/missing.log"), "");
+  EXPECT_FALSE(file_exists(directory + "/missing.doc"));
+}
+
+TEST(RunSequence, SyntaxErrorFailsAndWritesNoOutput) {
+  std::string directory = directory_with_netlist("bad", ".model bad\n.inputs a\n.outputs z\n.names a z\n1 1\n.end\n.names a z\n");
+  ProcessResult result = run_netfold(directory, {"bad", "-doc", "-oc", "-morvik"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("parsing error in file bad.blif\n"), std::string::npos) << result.err;
+  for (const char* suffix : {".doc", ".oc", ".mvk"})
+    EXPECT_FALSE(file_exists(directory + "/bad" + suffix)) << suffix;
+}
+
+TEST(RunSequence, UnwritableOutputIsReportedAndOthersAreStillWritten) {
+  std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+  write_file(directory + "/tog.oc", "kept\n");
+  chmod((directory + "/tog.oc").c_str(), 0444);
+  mkdir((directory + "/tog.mvk").c_str(), 0755);  // a folder where a file should go
+  ProcessResult result = run_netfold(directory, {"tog", "-doc", "-oc", "-morvik"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("cannot write file tog.oc"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot write file tog.mvk"), std::string::npos) << result.err;
+  EXPECT_EQ(read_file(directory + "/tog.oc"), "kept\n");
+  EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc"));
+}
+
+TEST(RunSequence, CircuitsWithoutLatchesOrOutputs) {
+  struct Case {
+    const char* what;
+    std::string netlist;
+    std::string transitions;  // the transition table of the listing
+  };
+  const Case cases[] = {
+      {"all equations constant", ".model k\n.inputs a\n.outputs z\n.names z\n1\n.end\n",
+       "0 (1,1,1,z)\n"},
+      {"no outputs", ".model k\n.inputs a\n.latch a q 0\n.end\n",
+       "0 (1,2,a,0)\n1 (1,1,!a,0)\n2 (2,2,a,0)\n3 (2,1,!a,0)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string directory = directory_with_netlist("k", c.netlist);
+    ProcessResult result = run_netfold(directory, {"k", "-doc"});
+    EXPECT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+    std::string doc = read_file(directory + "/k.doc");
+    EXPECT_NE(doc.find("table des transitions\n" + c.transitions + "\n"), std::string::npos) << c.what << "\n" << doc;
+  }
+}
+
+TEST(RealNetlists, ExploredStateCountsMatchAnIndependentTool) {
+  struct Case {
+    const char* path;
+    int states;
+  };
+  const Case cases[] = {
+      {"iscas89/s27", 6},   {"iscas89/s386", 13}, {"iscas89/s298", 218},
+      {"mcnc/bbara", 10},   {"mcnc/dk14", 7},     {"mcnc/lion", 4},
+      {"mcnc/lion9", 9},    {"mcnc/ex5", 9},      {"mcnc/ex6", 8},
+      {"mcnc/ex7", 8},      {"mcnc/s8", 5},       {"mcnc/train4", 4},
+  };
+  for (const Case& c : cases) {
+    std::string path = std::string(NETFOLD_TEST_DATA) + "/" + c.path + ".blif";
+    ASSERT_TRUE(file_exists(path)) << path;
+    std::string directory = directory_with_netlist("n", read_file(path));
+    ProcessResult result = run_netfold(directory, {"n", "-doc"});
+    EXPECT_EQ(result.exit_code, 0) << c.path << "\n" << result.err.substr(0, 2000);
+    EXPECT_EQ(explored_states(read_file(directory + "/n.doc")), c.states) << c.path;
+  }
+}
