@@ -19,8 +19,13 @@ build: deps
 demo: build
 	mkdir -p $(DEMO_DIR)
 	cp examples/tog.blif $(DEMO_DIR)/
-	cd $(DEMO_DIR) && ../driver/netfold -v
-	@echo "netfold built: $(BUILD_DIR)/driver/netfold"
+	cd $(DEMO_DIR) && ../driver/netfold tog -doc -oc -morvik 2> tog.trace
+	@echo
+	@echo "netfold explored examples/tog.blif; its automaton is in:"
+	@echo "  $(DEMO_DIR)/tog.doc   readable listing"
+	@echo "  $(DEMO_DIR)/tog.oc    OC automaton"
+	@echo "  $(DEMO_DIR)/tog.mvk   morvik automaton"
+	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
 
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
