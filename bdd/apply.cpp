@@ -143,8 +143,10 @@ bdd bddpp_manager::Bdd_ite(int link, long index, const bdd& g, const bdd& h) {
   return Bdd_ite(f, g, h);
 }
 
+// Canonical handles: equal functions are equal handles, so no XNOR is built.
 int bddpp_manager::Bdd_equiv(const bdd& f, const bdd& g) {
-  return Bdd_is_one_tautologic(Bdd_xnor(f, g));
+  if (f.node() == nullptr || g.node() == nullptr) return Bdd_is_one_tautologic(Bdd_xnor(f, g));
+  return f == g ? 1 : 0;
 }
 
 int bddpp_manager::Bdd_imply(const bdd& f, const bdd& g) {

@@ -19,6 +19,13 @@ bool belongs_to(bddpp_manager* m, const bdd& f) {
   return f.manager_ref() == m && f.node() != nullptr && f.node()->manager == m;
 }
 
+// tails[i] is the OR of items[i], items[i + 1], ...; tails[size] is zero.
+std::vector<bdd> tail_disjunctions(bddpp_manager* m, const std::vector<bdd>& items) {
+  std::vector<bdd> tails(items.size() + 1, m->Bdd_zero());
+  for (std::size_t i = items.size(); i-- > 0;) tails[i] = m->Bdd_or(items[i], tails[i + 1]);
+  return tails;
+}
+
 }  // namespace
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int type) {
@@ -65,12 +72,15 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& cover) {
     }
     work.push_back(product);
   }
+  // The OR of all products but the k-th, with those before k as already
+  // thinned: one running OR from the front, ORs of the untouched tails from
+  // the back.
   const bdd zero = Bdd_zero();
+  const std::vector<bdd> tails = tail_disjunctions(this, work);
+  bdd head = zero;
   for (std::size_t k = 0; k < work.size(); ++k) {
-    bdd others = zero;
-    for (std::size_t i = 0; i < work.size(); ++i)
-      if (i != k) others = Bdd_or(others, work[i]);
-    if (Bdd_equiv(others, f)) work[k] = zero;
+    if (Bdd_equiv(Bdd_or(head, tails[k + 1]), f)) work[k] = zero;
+    head = Bdd_or(head, work[k]);
   }
   for (const bdd& product : work)
     if (product != zero) cover.push_back(product);
@@ -189,18 +199,19 @@ void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& primes) {
 
 void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essential,
                                              std::list<bdd>& others) {
-  std::list<bdd> primes;
-  Bdd_prime_implicants(f, primes);
+  std::list<bdd> prime_list;
+  Bdd_prime_implicants(f, prime_list);
   essential.clear();
   others.clear();
-  for (auto prime = primes.begin(); prime != primes.end(); ++prime) {
-    bdd rest = Bdd_zero();
-    for (auto other = primes.begin(); other != primes.end(); ++other)
-      if (other != prime) rest = Bdd_or(rest, *other);
-    if (Bdd_equiv(rest, f))
-      others.push_back(*prime);
+  const std::vector<bdd> primes(prime_list.begin(), prime_list.end());
+  const std::vector<bdd> tails = tail_disjunctions(this, primes);
+  bdd head = Bdd_zero();
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if (Bdd_equiv(Bdd_or(head, tails[i + 1]), f))
+      others.push_back(primes[i]);
     else
-      essential.push_back(*prime);
+      essential.push_back(primes[i]);
+    head = Bdd_or(head, primes[i]);
   }
 }
 
