@@ -144,9 +144,10 @@ class Bddexpressionwood {
   void propagate_dates_step_by_step();
 };
 
-/// f cofactored by the literal vector `lits` (1 true, 0 false, 2 free), one
-/// entry per variable index of f's manager. The same function as
-/// Bdd_reduce(f, cube of lits), without converting the cube again per call.
+/// f cofactored by the literal vector `lits` (1 true, 2 free, any other
+/// value false), one entry per variable index of f's manager: the same
+/// function as Bdd_reduce(f, cube of lits), at a cost that follows f and not
+/// the variable count.
 bdd Bdd_cofactor_by_literals(const bdd& f, int* lits);
 
 /// The literals of the cube c as (index, value) pairs by increasing index;

@@ -2,8 +2,9 @@
 // equations that became constant.
 //
 // Every cofactor by a cube goes through one literal vector filled once per
-// call: converting the cube again for each equation would cost the variable
-// count per equation, quadratic on the per-state hot path.
+// call and Bdd_cofactor_by_literals, whose cost follows the equation, not the
+// variable count: per equation, anything that walks all the variables would
+// make the per-state hot path quadratic.
 
 #include "expr/Bddexpression.h"
 
@@ -13,9 +14,22 @@
 
 bdd Bdd_cofactor_by_literals(const bdd& f, int* lits) {
   bddpp_manager* manager = f.manager_ref();
-  int link = f.link_type();
-  bdd_node* node = manager->Bdd_cube_reduce(f.link_type(), f.node(), lits, link);
-  return bdd(manager, link, node);
+  if (manager == nullptr || manager->Bdd_is_tautology(f)) return f;
+  // Only the entries of f's own variables matter. The package's literal
+  // vector form of Bdd_cube_reduce reads every entry of the vector, which
+  // would make each call cost the variable count: the cube of the entries
+  // that f depends on is built here instead, from the bottom up, one node
+  // per literal.
+  std::vector<long> fixed;
+  for (long index : manager->set_of_index_depend_on(f))
+    if (lits[index] != 2) fixed.push_back(index);
+  if (fixed.empty()) return f;
+  bdd cube = manager->Bdd_one();
+  for (auto index = fixed.rbegin(); index != fixed.rend(); ++index) {
+    bdd x = manager->Bdd_var_by_index(*index);
+    cube = manager->Bdd_and(lits[*index] == 1 ? x : manager->Bdd_not(x), cube);
+  }
+  return manager->Bdd_cube_reduce(f, cube);
 }
 
 std::vector<std::pair<long, int>> cube_literal_list(const bdd& c) {

@@ -1,0 +1,315 @@
+#include "circuits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using netfold_test::check_conditions;
+using netfold_test::circuit;
+using netfold_test::conditions_of;
+using netfold_test::explore;
+
+std::vector<std::string> texts(circuit& c, const std::list<bdd>& conditions) {
+  std::vector<std::string> printed;
+  for (const bdd& condition : conditions)
+    printed.push_back(c.manager()->Print_sop_to_String("+", ".", "!", "", condition, 2));
+  return printed;
+}
+
+TEST(InputSensitivity, OneInputFeedingOneOutputGivesTheInputThenItsNegation) {
+  circuit c({}, {"a"}, {"z"});
+  c.define("z", c.var("a"));
+  std::string trace;
+  std::list<bdd> conditions = conditions_of(c.build(), c.manager()->Bdd_one(), &trace);
+  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"a", "!a"}));
+  EXPECT_EQ(trace,
+            "call sensibilite_entrees()\n"
+            "---> 0: 1\n"
+            "evaluation impossible pour: a\n"
+            "   empilement de a\n"
+            "   empilement de !a\n"
+            "---> 1: a\n"
+            "Adding :a\n"
+            "---> 0: !a\n"
+            "Adding :!a\n");
+}
+
+TEST(InputSensitivity, TwoIndependentOutputsSplitOnTheLowerIndexFirst) {
+  circuit c({}, {"a", "b"}, {"z1", "z2"});
+  c.define("z1", c.var("a"));
+  c.define("z2", c.var("b"));
+  std::string trace;
+  std::list<bdd> conditions = conditions_of(c.build(), c.manager()->Bdd_one(), &trace);
+  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"a.b", "a.!b", "!a.b", "!a.!b"}));
+  EXPECT_EQ(trace,
+            "call sensibilite_entrees()\n"
+            "---> 0: 1\n"
+            "evaluation impossible pour: a\n"
+            "   empilement de a\n"
+            "   empilement de !a\n"
+            "---> 1: a\n"
+            "evaluation impossible pour: b\n"
+            "   empilement de a.b\n"
+            "   empilement de a.!b\n"
+            "---> 2: !a\n"
+            "evaluation impossible pour: b\n"
+            "   empilement de !a.b\n"
+            "   empilement de !a.!b\n"
+            "---> 3: a.b\n"
+            "Adding :a.b\n"
+            "---> 2: a.!b\n"
+            "Adding :a.!b\n"
+            "---> 1: !a.b\n"
+            "Adding :!a.b\n"
+            "---> 0: !a.!b\n"
+            "Adding :!a.!b\n");
+}
+
+TEST(InputSensitivity, AStateThatFixesEveryEquationGetsTheSingleConditionOne) {
+  // z = s.a with s false in the state: the simplification alone settles z.
+  circuit c({{"s", "n", 0}}, {"a"}, {"z"});
+  c.define("z", c.manager()->Bdd_and(c.var("s"), c.var("a")));
+  c.define("n", c.var("s"));
+  std::string trace;
+  std::list<bdd> conditions = conditions_of(c.build(), c.state_cube({0}), &trace);
+  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(trace, "call sensibilite_entrees()\n");
+}
+
+TEST(InputSensitivity, TheToggleSplitsOnItsInputInBothStates) {
+  circuit c({{"q", "n", 0}}, {"t"}, {"z"});
+  bddpp_manager* m = c.manager();
+  c.define("n", m->Bdd_xor(c.var("t"), c.var("q")));
+  c.define("z", c.var("q"));
+  b_automaton& automaton = c.build();
+  std::string trace;
+  EXPECT_EQ(texts(c, conditions_of(automaton, c.state_cube({0}), &trace)),
+            (std::vector<std::string>{"t", "!t"}));
+  EXPECT_EQ(trace,
+            "call sensibilite_entrees()\n---> 0: 1\nevaluation impossible pour: t\n"
+            "   empilement de t\n   empilement de !t\n---> 1: t\nAdding :t\n"
+            "---> 0: !t\nAdding :!t\n");
+  EXPECT_EQ(texts(c, conditions_of(automaton, c.state_cube({1}), &trace)),
+            (std::vector<std::string>{"!t", "t"}));
+  EXPECT_EQ(trace,
+            "call sensibilite_entrees()\n---> 0: 1\nevaluation impossible pour: !t\n"
+            "   empilement de !t\n   empilement de t\n---> 1: !t\nAdding :!t\n"
+            "---> 0: t\nAdding :t\n");
+}
+
+TEST(InputSensitivity, LeavesTheAutomatonForestAsItWas) {
+  circuit c({{"s", "n", 0}}, {"a", "b"}, {"z"}, {"t"});
+  bddpp_manager* m = c.manager();
+  c.define("t", m->Bdd_and(c.var("s"), c.var("a")));
+  c.define("z", m->Bdd_or(c.var("t"), c.var("b")));
+  c.define("n", m->Bdd_not(c.var("t")));
+  b_automaton& automaton = c.build();
+  Bddexpressionwood* wood = automaton.wood;
+  std::map<long, bdd> before;
+  for (long index : wood->defined) before[index] = wood->Exp_table()[index]->BddExp;
+  std::vector<std::set<long>> users_before(wood->users.begin(), wood->users.begin() + wood->Nb_bdd_vars());
+
+  conditions_of(automaton, c.state_cube({0}));
+
+  EXPECT_EQ(wood->manager_shared, 0);
+  std::map<long, bdd> after;
+  for (long index : wood->defined) after[index] = wood->Exp_table()[index]->BddExp;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(std::vector<std::set<long>>(wood->users.begin(), wood->users.begin() + wood->Nb_bdd_vars()),
+            users_before);
+}
+
+// Inputs a, b, c; z1 = a.b and z2 = a xor c. The condition !a+!b left after
+// the split for z1 is no cube: the conjunction of the cofactors of z2 over
+// its cubes is 0 although z2 is 1 on part of it.
+TEST(InputSensitivity, AConditionThatIsNoCubeIsSplitUntilEveryEquationIsConstantOnIt) {
+  circuit c({}, {"a", "b", "c"}, {"z1", "z2"});
+  bddpp_manager* m = c.manager();
+  c.define("z1", m->Bdd_and(c.var("a"), c.var("b")));
+  c.define("z2", m->Bdd_xor(c.var("a"), c.var("c")));
+  b_automaton& automaton = c.build();
+  std::string trace;
+  std::list<bdd> conditions = conditions_of(automaton, m->Bdd_one(), &trace);
+  EXPECT_EQ(texts(c, conditions),
+            (std::vector<std::string>{"a.b.!c", "a.b.c", "a.!b.!c", "!a.!c", "a.!b.c", "!a.c"}));
+  EXPECT_EQ(check_conditions(automaton, m->Bdd_one(), conditions), "");
+  EXPECT_NE(trace.find("---> 2: !b+!a\nevaluation impossible pour: 0\n"
+                       "   empilement de !b.!c+!a.!c\n   empilement de !b.c+!a.c\n"
+                       "---> 3: a.b.!c\nAdding :a.b.!c\n---> 2: a.b.c\nAdding :a.b.c\n"
+                       "---> 1: !b.!c+!a.!c\nevaluation impossible pour: 0\n"
+                       "   empilement de a.!b.!c\n   empilement de !a.!c\n"),
+            std::string::npos)
+      << trace;
+
+  netfold_test::exploration run = explore(automaton);
+  ASSERT_FALSE(run.evaluation_failed);
+  EXPECT_EQ(run.states.size(), 1u);
+  ASSERT_EQ(run.transitions.size(), 6u);
+  const long z1 = m->Index_var_by_name("z1");
+  const long z2 = m->Index_var_by_name("z2");
+  const std::vector<std::pair<int, int>> expected_outputs{{1, 1}, {1, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (std::size_t i = 0; i < run.transitions.size(); ++i) {
+    EXPECT_EQ(run.transitions[i].pre, 1);
+    EXPECT_EQ(run.transitions[i].post, 1);
+    EXPECT_EQ(std::make_pair(run.transitions[i].result[z1], run.transitions[i].result[z2]),
+              expected_outputs[i])
+        << "transition " << i;
+  }
+}
+
+// Circuits of random gates over a few inputs and latches. Every explored
+// state is checked against a simulation of the gates written here, over all
+// input vectors.
+struct gate {
+  int operation;  // 0 and, 1 or, 2 xor, 3 and-not, 4 not
+  int left;
+  int right;
+};
+
+struct random_circuit {
+  int inputs;
+  int latches;
+  std::vector<gate> gates;     // signal numbers: inputs, latches, then gates
+  std::vector<int> outputs;    // signal of each output
+  std::vector<int> next;       // signal of each latch's next state
+  std::vector<int> initial;
+
+  std::vector<int> simulate(const std::vector<int>& state, long input_vector,
+                            std::vector<int>* emitted) const {
+    std::vector<int> value;
+    for (int k = 0; k < inputs; ++k) value.push_back((input_vector >> k) & 1);
+    for (int v : state) value.push_back(v);
+    for (const gate& g : gates) {
+      int a = value[g.left];
+      int b = value[g.right];
+      int operations[] = {a & b, a | b, a ^ b, a & !b, !a};
+      value.push_back(operations[g.operation]);
+    }
+    emitted->clear();
+    for (int o : outputs) emitted->push_back(value[o]);
+    std::vector<int> next_state;
+    for (int n : next) next_state.push_back(value[n]);
+    return next_state;
+  }
+};
+
+std::string signal_name(const random_circuit& r, int signal) {
+  if (signal < r.inputs) return "i" + std::to_string(signal);
+  if (signal < r.inputs + r.latches) return "s" + std::to_string(signal - r.inputs);
+  return "g" + std::to_string(signal - r.inputs - r.latches);
+}
+
+random_circuit make_random_circuit(std::mt19937& random) {
+  random_circuit r;
+  r.inputs = 2 + random() % 3;
+  r.latches = random() % 4;
+  int gate_count = 3 + random() % 8;
+  for (int g = 0; g < gate_count; ++g) {
+    int available = r.inputs + r.latches + g;
+    r.gates.push_back({static_cast<int>(random() % 5), static_cast<int>(random() % available),
+                       static_cast<int>(random() % available)});
+  }
+  int signals = r.inputs + r.latches + gate_count;
+  int outputs = 1 + random() % 3;
+  for (int o = 0; o < outputs; ++o) r.outputs.push_back(random() % signals);
+  for (int l = 0; l < r.latches; ++l) {
+    r.next.push_back(r.inputs + r.latches + random() % gate_count);
+    r.initial.push_back(random() % 2);
+  }
+  return r;
+}
+
+TEST(InputSensitivity, RandomCircuitsExploreAsTheirSimulationOverAllInputVectors) {
+  std::mt19937 random(20261213);
+  for (int trial = 0; trial < 60; ++trial) {
+    random_circuit r = make_random_circuit(random);
+    std::vector<netfold_test::latch> latches;
+    for (int l = 0; l < r.latches; ++l)
+      latches.push_back({"s" + std::to_string(l), "n" + std::to_string(l), r.initial[l]});
+    std::set<std::string> inputs, outputs, locals;
+    for (int k = 0; k < r.inputs; ++k) inputs.insert("i" + std::to_string(k));
+    for (std::size_t o = 0; o < r.outputs.size(); ++o) outputs.insert("z" + std::to_string(o));
+    for (std::size_t g = 0; g < r.gates.size(); ++g) locals.insert("g" + std::to_string(g));
+    circuit c(latches, inputs, outputs, locals);
+    bddpp_manager* m = c.manager();
+    for (std::size_t g = 0; g < r.gates.size(); ++g) {
+      bdd a = c.var(signal_name(r, r.gates[g].left));
+      bdd b = c.var(signal_name(r, r.gates[g].right));
+      bdd operations[] = {m->Bdd_and(a, b), m->Bdd_or(a, b), m->Bdd_xor(a, b),
+                          m->Bdd_and(a, m->Bdd_not(b)), m->Bdd_not(a)};
+      c.define("g" + std::to_string(g), operations[r.gates[g].operation]);
+    }
+    for (std::size_t o = 0; o < r.outputs.size(); ++o)
+      c.define("z" + std::to_string(o), c.var(signal_name(r, r.outputs[o])));
+    for (int l = 0; l < r.latches; ++l)
+      c.define("n" + std::to_string(l), c.var(signal_name(r, r.next[l])));
+    b_automaton& automaton = c.build();
+
+    // A circuit without latch whose equations are all constant is the one
+    // case the exploration cannot take (condition and state both 1).
+    netfold_test::exploration run = explore(automaton);
+    ASSERT_FALSE(run.evaluation_failed) << "trial " << trial;
+
+    // Reachable states by simulation, breadth first from the initial values.
+    std::vector<std::vector<int>> reachable{r.initial};
+    std::vector<int> emitted;
+    for (std::size_t k = 0; k < reachable.size(); ++k)
+      for (long v = 0; v < (1L << r.inputs); ++v) {
+        std::vector<int> next = r.simulate(reachable[k], v, &emitted);
+        if (std::find(reachable.begin(), reachable.end(), next) == reachable.end()) reachable.push_back(next);
+      }
+    EXPECT_EQ(run.states.size(), reachable.size()) << "trial " << trial;
+
+    std::vector<std::vector<int>> state_values;
+    for (const bdd& state : run.states) {
+      std::vector<int> values(m->nb_vars, 2);
+      if (!m->Bdd_is_tautology(state)) m->Bdd_to_literals(state, values.data());
+      values.resize(r.latches);
+      state_values.push_back(values);
+      EXPECT_EQ(check_conditions(automaton, state, conditions_of(automaton, state)), "")
+          << "trial " << trial;
+    }
+    for (const auto& t : run.transitions) {
+      for (long v = 0; v < (1L << r.inputs); ++v) {
+        std::vector<int> literals(m->nb_vars, 2);
+        for (int k = 0; k < r.inputs; ++k) literals[2 * r.latches + k] = (v >> k) & 1;
+        if (m->Bdd_eval_for_literal(t.condition, literals.data()) != 1) continue;
+        std::vector<int> next = r.simulate(state_values[t.pre - 1], v, &emitted);
+        EXPECT_EQ(next, state_values[t.post - 1]) << "trial " << trial;
+        for (std::size_t o = 0; o < r.outputs.size(); ++o)
+          EXPECT_EQ(t.result[m->Index_var_by_name("z" + std::to_string(o))], emitted[o])
+              << "trial " << trial << " output " << o;
+      }
+    }
+  }
+}
+
+TEST(InputSensitivity, AChainOf200000BuffersIsSplitOnceOnItsInput) {
+  const int length = 200000;
+  std::set<std::string> locals;
+  for (int k = 0; k < length; ++k) locals.insert("x" + std::to_string(k));
+  circuit c({}, {"a"}, {"z"}, locals);
+  // Local names sort as strings, so the chain runs through the indices in
+  // no monotone order.
+  c.define("x0", c.var("a"));
+  for (int k = 1; k < length; ++k) c.define("x" + std::to_string(k), c.var("x" + std::to_string(k - 1)));
+  c.define("z", c.var("x" + std::to_string(length - 1)));
+  b_automaton& automaton = c.build();
+  EXPECT_EQ(automaton.depth, length + 2);
+
+  std::list<bdd> conditions = conditions_of(automaton, c.manager()->Bdd_one());
+  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"a", "!a"}));
+  netfold_test::exploration run = explore(automaton);
+  ASSERT_FALSE(run.evaluation_failed);
+  ASSERT_EQ(run.transitions.size(), 2u);
+  const long z = c.manager()->Index_var_by_name("z");
+  EXPECT_EQ(run.transitions[0].result[z], 1);
+  EXPECT_EQ(run.transitions[1].result[z], 0);
+}
+
+}  // namespace
