@@ -1,0 +1,70 @@
+// Benchmark netlists read by the BLIF reader and explored: every state's
+// conditions must be disjoint, cover the inputs and settle every equation.
+
+#include "circuits.h"
+#include "support/run_process.h"
+
+#include "blif/lex_blif.h"
+#include "blif/parse_blif.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+const std::string benchmarks = NETFOLD_BENCHMARKS;
+
+// Reads, explores and checks one netlist; in a child process, since the
+// reader keeps global state. Problems go to standard output.
+void explore_and_check(const std::string& path) {
+  std::fstream netlist(path, std::ios::in);
+  std::fstream log("/dev/null", std::ios::out);
+  class_blif_parser reader;
+  reader.lexer = new blifFlexLexer(&netlist, &log);
+  reader.preparse(path.c_str());
+  reader.lexer->yyrestart(&netlist);
+  if (reader.parse(log, 0) != 0) {
+    std::cout << "cannot read " << path << std::endl;
+    std::exit(3);
+  }
+  b_automaton& automaton = *reader.automaton;
+  automaton.sort();
+  netfold_test::exploration run = netfold_test::explore(automaton);
+  if (run.evaluation_failed) {
+    std::cout << "evaluation failed after " << run.states.size() << " states" << std::endl;
+    std::exit(3);
+  }
+  bool all_good = true;
+  for (std::size_t s = 0; s < run.states.size(); ++s) {
+    std::string problems = netfold_test::check_conditions(
+        automaton, run.states[s], netfold_test::conditions_of(automaton, run.states[s]));
+    if (problems.empty()) continue;
+    std::cout << "state " << s + 1 << ": " << problems << std::endl;
+    all_good = false;
+  }
+  std::cout << run.states.size() << " states, " << run.transitions.size() << " transitions" << std::endl;
+  std::exit(all_good ? 0 : 3);
+}
+
+class netlist : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(netlist, EveryStateGetsDisjointCoveringConditionsThatSettleEveryEquation) {
+  const std::string path = benchmarks + "/" + GetParam() + ".blif";
+  if (!netfold_test::file_exists(path)) GTEST_SKIP() << path << " is not available";
+  netfold_test::ProcessResult result = netfold_test::run_in_child([&] { explore_and_check(path); });
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_NE(result.out.find(" states, "), std::string::npos) << result.out;
+  std::cout << GetParam() << ": " << result.out;
+}
+
+// bbara, ex5, ex6, ex7, lion and s8 meet conditions whose cofactors over
+// their cubes conjoin to a constant that f does not take everywhere, or
+// whose implicant leaves one half empty.
+INSTANTIATE_TEST_SUITE_P(Mcnc, netlist,
+                         ::testing::Values("bbara", "ex5", "ex6", "ex7", "lion", "s8", "dk14",
+                                           "train11", "bbsse"));
+
+}  // namespace
