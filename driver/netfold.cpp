@@ -1,4 +1,5 @@
 #include "driver/command_line.h"
+#include "driver/memory_limit.h"
 #include "driver/run_sequence.h"
 
 #include "util/formspp.h"
@@ -16,6 +17,7 @@ char* memory_reserve = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+  limit_memory_to_physical();
   memory_reserve = new char[1 << 20];
   run_request request;
   int exit_code = read_command_line(argc, argv, request);

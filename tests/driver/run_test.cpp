@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -165,3 +168,26 @@ TEST(RealNetlists, ExploredStateCountsMatchAnIndependentTool) {
     EXPECT_EQ(explored_states(read_file(directory + "/n.doc")), c.states) << c.path;
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A circuit whose exploration outgrows the memory the process may use ends
+// with a message and exit code 1, not with a crash.
+TEST(RunSequence, RunningOutOfMemoryIsReported) {
+  std::string directory =
+      directory_with_netlist("big", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif"));
+  ProcessResult result = netfold_test::run_in_child([&] {
+    struct rlimit limit = {256UL << 20, 256UL << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);  // progress lines are not needed here
+    std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "big", "-doc", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("netfold: out of memory while processing big.blif"), std::string::npos)
+      << result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0);
+  EXPECT_FALSE(file_exists(directory + "/big.doc"));
+}
+#endif
