@@ -44,36 +44,26 @@ zeroed_block::~zeroed_block() {
     std::free(memory);
 }
 
-unique_table_base::unique_table_base(std::size_t initial_slots)
-    : slots(initial_slots * sizeof(slot)), mask(initial_slots - 1) {}
+unique_table_base::unique_table_base(std::size_t initial_buckets)
+    : buckets(initial_buckets * sizeof(bdd_node*)), mask(initial_buckets - 1) {}
 
-unique_table_base::slot unique_table_base::slot_for(bdd_node* n) {
-  return slot{reinterpret_cast<std::uintptr_t>(n->then_node),
-              reinterpret_cast<std::uintptr_t>(n->else_node) | (n->else_link_type < 0 ? 1 : 0),
-              n->var_id, n};
-}
-
-void unique_table_base::place(const slot& entry) {
-  std::size_t i = slot_of(entry.var_id, entry.then_key, entry.else_key);
-  while (slot_at(i).node != nullptr) i = (i + 1) & mask;
-  slot_at(i) = entry;
-}
-
-// At most half full, so that probe runs stay short.
 void unique_table_base::insert(bdd_node* n) {
-  if (2 * (count + 1) > mask + 1) grow();
-  place(slot_for(n));
+  if (count + 1 > mask + 1) grow();
+  bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
+  n->unique_next = head;
+  head = n;
   ++count;
 }
 
 void unique_table_base::insert_or_replace(bdd_node* n) {
-  const slot entry = slot_for(n);
-  for (std::size_t i = slot_of(entry.var_id, entry.then_key, entry.else_key);
-       slot_at(i).node != nullptr; i = (i + 1) & mask) {
-    slot& candidate = slot_at(i);
-    if (candidate.then_key == entry.then_key && candidate.else_key == entry.else_key &&
-        candidate.var_id == entry.var_id) {
-      candidate.node = n;
+  bdd_node** link = &heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
+  for (; *link != nullptr; link = &(*link)->unique_next) {
+    bdd_node* old = *link;
+    if (old == n) return;
+    if (old->then_node == n->then_node && old->else_node == n->else_node &&
+        old->var_id == n->var_id && old->else_link_type == n->else_link_type) {
+      n->unique_next = old->unique_next;
+      *link = n;
       return;
     }
   }
@@ -82,12 +72,19 @@ void unique_table_base::insert_or_replace(bdd_node* n) {
 
 void unique_table_base::grow() {
   const std::size_t old_size = mask + 1;
-  zeroed_block old(2 * old_size * sizeof(slot));
-  std::swap(old, slots);
+  zeroed_block old(2 * old_size * sizeof(bdd_node*));
+  std::swap(old, buckets);
   mask = 2 * old_size - 1;
-  const slot* old_slots = static_cast<const slot*>(old.data());
-  for (std::size_t i = 0; i < old_size; ++i)
-    if (old_slots[i].node != nullptr) place(old_slots[i]);
+  bdd_node** old_heads = static_cast<bdd_node**>(old.data());
+  for (std::size_t i = 0; i < old_size; ++i) {
+    for (bdd_node* n = old_heads[i]; n != nullptr;) {
+      bdd_node* next = n->unique_next;
+      bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
+      n->unique_next = head;
+      head = n;
+      n = next;
+    }
+  }
 }
 
 }  // namespace bdd_internal

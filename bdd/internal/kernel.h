@@ -86,21 +86,19 @@ class zeroed_block {
 };
 
 /// Every node by its full identity (variable, then child, else child, else
-/// link). Open addressing with linear probing; each slot holds the identity
-/// beside the node pointer, so neither a lookup nor a rehash reads a node.
+/// link): buckets of chains linked through the nodes, at most one node per
+/// bucket on average.
 class unique_table_base {
  public:
-  explicit unique_table_base(std::size_t initial_slots);
+  explicit unique_table_base(std::size_t initial_buckets);
   /// The node of that identity, or null.
   bdd_node* find(long var_id, bdd_node* then_child, bdd_node* else_child, int else_link) const {
-    const std::uintptr_t else_key = reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0);
-    const std::uintptr_t then_key = reinterpret_cast<std::uintptr_t>(then_child);
-    for (std::size_t i = slot_of(var_id, then_key, else_key);; i = (i + 1) & mask) {
-      const slot& candidate = slot_at(i);
-      if (candidate.node == nullptr) return nullptr;
-      if (candidate.then_key == then_key && candidate.else_key == else_key && candidate.var_id == var_id)
-        return candidate.node;
+    for (bdd_node* n = bucket(var_id, then_child, else_child, else_link); n != nullptr; n = n->unique_next) {
+      if (n->then_node == then_child && n->else_node == else_child && n->var_id == var_id &&
+          n->else_link_type == else_link)
+        return n;
     }
+    return nullptr;
   }
   /// Adds n, which has no equal in the table.
   void insert(bdd_node* n);
@@ -111,32 +109,28 @@ class unique_table_base {
   template <typename Visit>
   void for_each_node(Visit visit) const {
     for (std::size_t i = 0; i <= mask; ++i)
-      if (slot_at(i).node != nullptr) visit(slot_at(i).node);
+      for (bdd_node* n = heads()[i]; n != nullptr; n = n->unique_next) visit(n);
   }
 
  private:
-  struct slot {
-    std::uintptr_t then_key;
-    std::uintptr_t else_key;  // else child | 1 for a complemented else edge
-    long var_id;
-    bdd_node* node;
-  };
-  std::size_t slot_of(long var_id, std::uintptr_t then_key, std::uintptr_t else_key) const {
-    std::uint64_t h = then_key * 0x9E3779B97F4A7C15ull;
-    h ^= else_key * 0xC2B2AE3D27D4EB4Full;
+  std::size_t bucket_index(long var_id, const bdd_node* then_child, const bdd_node* else_child,
+                           int else_link) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(then_child) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
     h ^= static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
     h ^= h >> 29;
     return static_cast<std::size_t>(h) & mask;
   }
-  const slot& slot_at(std::size_t i) const { return static_cast<const slot*>(slots.data())[i]; }
-  slot& slot_at(std::size_t i) { return static_cast<slot*>(slots.data())[i]; }
-  static slot slot_for(bdd_node* n);
-  void place(const slot& entry);
+  bdd_node* bucket(long var_id, const bdd_node* then_child, const bdd_node* else_child, int else_link) const {
+    return heads()[bucket_index(var_id, then_child, else_child, else_link)];
+  }
+  bdd_node* const* heads() const { return static_cast<bdd_node* const*>(buckets.data()); }
+  bdd_node** heads() { return static_cast<bdd_node**>(buckets.data()); }
   void grow();
 
-  zeroed_block slots;  // mask + 1 slots; a null node marks a free one
+  zeroed_block buckets;  // mask + 1 chain heads
   std::size_t mask;
   std::size_t count = 0;
 };
