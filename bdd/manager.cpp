@@ -64,6 +64,7 @@ bddpp_manager::bddpp_manager()
       unique_table(new bdd_unique_table(1024)),
       terminal(nullptr),
       kernel(new bdd_kernel_state(this)) {
+  unique_table->set_store(kernel);
   make_terminal(this);
 }
 
@@ -79,6 +80,7 @@ bddpp_manager::bddpp_manager(bddpp_manager* other)
       name_table(other->name_table),
       terminal(nullptr),
       kernel(new bdd_kernel_state(this)) {
+  unique_table->set_store(kernel);
   make_terminal(this);
   for (long id = 0; id < nb_vars; ++id) {
     bdd_node* n = new (kernel->allocate_node())
@@ -209,8 +211,10 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int 
   return bdd_internal::node_of(result);
 }
 
+// Cached results may name a node that the table no longer holds.
 void bddpp_manager::Map_integrate(bdd_node* n) {
   unique_table->insert_or_replace(n);
+  kernel->clear_cache();
   kernel->node_count_changed(unique_table->size());
 }
 

@@ -48,43 +48,45 @@ unique_table_base::unique_table_base(std::size_t initial_buckets)
     : buckets(initial_buckets * sizeof(bdd_node*)), mask(initial_buckets - 1) {}
 
 void unique_table_base::insert(bdd_node* n) {
-  if (count + 1 > mask + 1) grow();
-  bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-  n->unique_next = head;
-  head = n;
   ++count;
+  if (count > mask + 1) {
+    grow();  // links n with every other node of the store
+    return;
+  }
+  link(n);
 }
 
 void unique_table_base::insert_or_replace(bdd_node* n) {
-  bdd_node** link = &heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-  for (; *link != nullptr; link = &(*link)->unique_next) {
-    bdd_node* old = *link;
+  if (!store->owns(n) && std::find(outsiders.begin(), outsiders.end(), n) == outsiders.end())
+    outsiders.push_back(n);
+  bdd_node** next = &heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
+  for (; *next != nullptr; next = &(*next)->unique_next) {
+    bdd_node* old = *next;
     if (old == n) return;
     if (old->then_node == n->then_node && old->else_node == n->else_node &&
         old->var_id == n->var_id && old->else_link_type == n->else_link_type) {
       n->unique_next = old->unique_next;
-      *link = n;
+      *next = n;
+      replaced.insert(old);
+      replaced.erase(n);
       return;
     }
   }
+  replaced.erase(n);
   insert(n);
 }
 
+// The nodes are read in allocation order, which walks memory forwards; the
+// old chains would visit them at random.
 void unique_table_base::grow() {
-  const std::size_t old_size = mask + 1;
-  zeroed_block old(2 * old_size * sizeof(bdd_node*));
-  std::swap(old, buckets);
-  mask = 2 * old_size - 1;
-  bdd_node** old_heads = static_cast<bdd_node**>(old.data());
-  for (std::size_t i = 0; i < old_size; ++i) {
-    for (bdd_node* n = old_heads[i]; n != nullptr;) {
-      bdd_node* next = n->unique_next;
-      bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-      n->unique_next = head;
-      head = n;
-      n = next;
-    }
-  }
+  buckets = zeroed_block(2 * (mask + 1) * sizeof(bdd_node*));
+  mask = 2 * (mask + 1) - 1;
+  auto relink = [this](bdd_node* n) {
+    if (n->var_id < 0 || (!replaced.empty() && replaced.count(n) != 0)) return;
+    link(n);
+  };
+  store->for_each_allocated_node(relink);
+  for (bdd_node* n : outsiders) relink(n);
 }
 
 }  // namespace bdd_internal
@@ -113,6 +115,7 @@ bdd_kernel_state::~bdd_kernel_state() {
 void* bdd_kernel_state::allocate_node() {
   if (chunk_room == 0) {
     node_chunks.emplace_back(next_chunk_nodes * sizeof(bdd_node));
+    chunk_nodes.push_back(next_chunk_nodes);
     chunk_next = static_cast<char*>(node_chunks.back().data());
     chunk_room = next_chunk_nodes;
     next_chunk_nodes = std::min(next_chunk_nodes * 2, largest_chunk_nodes);

@@ -6,6 +6,7 @@
 
 #include "bdd/bddpp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,10 +101,12 @@ class unique_table_base {
     }
     return nullptr;
   }
-  /// Adds n, which has no equal in the table.
+  /// Adds n, a node of the store that has no equal in the table.
   void insert(bdd_node* n);
-  /// Adds n, replacing a node of equal identity.
+  /// Adds n, a node of the store, replacing a node of equal identity.
   void insert_or_replace(bdd_node* n);
+  /// The node store, which a rehash reads in allocation order.
+  void set_store(const bdd_kernel_state* nodes) { store = nodes; }
   std::size_t size() const { return count; }
   /// Calls visit on every node of the table.
   template <typename Visit>
@@ -128,8 +131,17 @@ class unique_table_base {
   }
   bdd_node* const* heads() const { return static_cast<bdd_node* const*>(buckets.data()); }
   bdd_node** heads() { return static_cast<bdd_node**>(buckets.data()); }
+  void link(bdd_node* n) {
+    bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
+    n->unique_next = head;
+    head = n;
+  }
   void grow();
 
+  const bdd_kernel_state* store = nullptr;
+  // Map_integrate may bring nodes made elsewhere and drop nodes of the store.
+  std::vector<bdd_node*> outsiders;
+  std::unordered_set<const bdd_node*> replaced;
   zeroed_block buckets;  // mask + 1 chain heads
   std::size_t mask;
   std::size_t count = 0;
@@ -152,6 +164,24 @@ class bdd_kernel_state {
 
   /// Storage for one new node, never released before the manager.
   void* allocate_node();
+  /// True when n lies in this store.
+  bool owns(const bdd_node* n) const {
+    for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk) {
+      const bdd_node* first = static_cast<const bdd_node*>(node_chunks[chunk].data());
+      if (n >= first && n < first + chunk_nodes[chunk]) return true;
+    }
+    return false;
+  }
+  /// Calls visit on every node allocated so far, in allocation order.
+  template <typename Visit>
+  void for_each_allocated_node(Visit visit) const {
+    for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk) {
+      bdd_node* first = static_cast<bdd_node*>(node_chunks[chunk].data());
+      const std::size_t used =
+          chunk + 1 == node_chunks.size() ? chunk_nodes[chunk] - chunk_room : chunk_nodes[chunk];
+      for (std::size_t i = 0; i < used; ++i) visit(first + i);
+    }
+  }
 
   // The operation cache: direct mapped and lossy; a hit only ever returns a
   // result computed for exactly the same key.
@@ -168,6 +198,8 @@ class bdd_kernel_state {
     slot.b = b;
     slot.result = result;
   }
+  /// Forgets every cached result.
+  void clear_cache() { std::fill(cache, cache + cache_mask + 1, cache_entry{0, 0, 0, 0}); }
   /// Keeps the cache in proportion to the node count.
   void node_count_changed(std::size_t nodes) {
     if (nodes > cache_grow_at) grow_cache(nodes);
@@ -214,6 +246,7 @@ class bdd_kernel_state {
   std::size_t cache_grow_at = 0;
 
   std::vector<bdd_internal::zeroed_block> node_chunks;
+  std::vector<std::size_t> chunk_nodes;  // capacity of each chunk
   char* chunk_next = nullptr;
   std::size_t chunk_room = 0;
   std::size_t next_chunk_nodes = 256;

@@ -240,6 +240,26 @@ TEST(BddManager, StaysCanonicalPastTwoToTheTwentyNodes) {
   }
 }
 
+TEST(BddManager, MapIntegrateReplacesTheNodeOfEqualIdentity) {
+  bddpp_manager m;
+  const bdd a = m.New_var_last("a");
+  const bdd b = m.New_var_last("b");
+  const bdd ab = m.Bdd_and(a, b);
+  bdd_node* twin = new bdd_node(&m, m.node_counter++, 0, 0, ab.node()->else_link_type,
+                                ab.node()->then_node, ab.node()->else_node);
+  m.Map_integrate(twin);
+  EXPECT_TRUE(m.Bdd_and(b, a) == bdd(&m, ab.link_type(), twin));
+  // Still found once the table has grown many times over.
+  std::vector<int> lits(12, 2);
+  for (int i = 2; i < 12; ++i) m.New_var_last("v" + std::to_string(i));
+  for (int k = 0; k < 4096; ++k) {
+    for (int i = 2; i < 12; ++i) lits[i] = (k >> (i - 2)) & 1;
+    m.Literals_to_bdd(lits.data());
+  }
+  EXPECT_TRUE(m.Bdd_and(a, b) == bdd(&m, ab.link_type(), twin));
+  delete twin;
+}
+
 TEST(BddManager, StructureDumpOfOrAndOfZero) {
   bddpp_manager m;
   const bdd a = m.New_var_last("a");
