@@ -85,10 +85,10 @@ void Bddexpressionwood::constants_propagation() {
   constants_propagation(keep);
 }
 
-// The passes over `defined` of the textbook formulation reach the same
-// fixpoint whatever the order of the substitutions (cofactors commute), so a
-// worklist replaces them: an index is examined again only when one of its
-// own right members changed, which keeps long chains linear.
+// Repeated passes over `defined` until nothing changes would reach the same
+// fixpoint, whatever the order of the substitutions (cofactors commute), but
+// a chain laid out against the index order would take one pass per link. The
+// worklist examines an index again only when its right member has changed.
 void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
   auto substitutable = [&](long i) {
     if (i < 0 || i >= nb_bdd_vars) return false;

@@ -98,6 +98,7 @@ std::string check_conditions(b_automaton& automaton, const bdd& state,
   bdd covered = manager->Bdd_zero();
   for (std::size_t i = 0; i < all.size(); ++i) {
     covered = manager->Bdd_or(covered, all[i]);
+    if (manager->Bdd_is_tautology(all[i], 0)) problems << "condition " << i << " is empty; ";
     for (std::size_t j = i + 1; j < all.size(); ++j)
       if (!manager->Bdds_excl(all[i], all[j])) problems << "conditions " << i << " and " << j << " overlap; ";
   }

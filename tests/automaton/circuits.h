@@ -65,10 +65,10 @@ struct exploration {
 /// failed evaluation. The sensitivity trace is discarded.
 exploration explore(b_automaton& automaton);
 
-/// "" when the conditions of `state` are pairwise disjoint, cover every
-/// input, and every variable that has an equation takes one value on each
-/// condition (checked by evaluating every input vector); else what is wrong.
-/// `state` must fix every latch.
+/// "" when the conditions of `state` are non-empty, pairwise disjoint,
+/// cover every input, and every variable that has an equation takes one
+/// value on each condition (checked by evaluating every input vector); else
+/// what is wrong. `state` must fix every latch.
 std::string check_conditions(b_automaton& automaton, const bdd& state,
                              const std::list<bdd>& conditions);
 
