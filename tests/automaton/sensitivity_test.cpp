@@ -312,4 +312,25 @@ TEST(InputSensitivity, AChainOf200000BuffersIsSplitOnceOnItsInput) {
   EXPECT_EQ(run.transitions[1].result[z], 0);
 }
 
+// x = a.!y and y = b.!x: each equation uses the other, so conditions come to
+// mention x and y themselves. The splitting still ends, with non-empty,
+// disjoint conditions that cover every input.
+TEST(InputSensitivity, ACombinationalLoopStillEndsWithDisjointCoveringConditions) {
+  circuit c({}, {"a", "b"}, {"x", "y"});
+  bddpp_manager* m = c.manager();
+  c.define("x", m->Bdd_and(c.var("a"), m->Bdd_not(c.var("y"))));
+  c.define("y", m->Bdd_and(c.var("b"), m->Bdd_not(c.var("x"))));
+  b_automaton& automaton = c.build();
+  EXPECT_EQ(c.loops, (std::list<long>{2, 3}));
+  std::list<bdd> conditions = conditions_of(automaton, m->Bdd_one());
+  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"a.!y", "b.y+!a.b", "!b.y+!a.!b"}));
+  bdd covered = m->Bdd_zero();
+  for (const bdd& condition : conditions) {
+    EXPECT_FALSE(m->Bdd_is_tautology(condition, 0));
+    EXPECT_TRUE(m->Bdds_excl(covered, condition));
+    covered = m->Bdd_or(covered, condition);
+  }
+  EXPECT_EQ(covered, m->Bdd_one());
+}
+
 }  // namespace
