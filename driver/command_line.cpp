@@ -25,7 +25,9 @@ std::string help_text() {
          "      -h : this help\n\n" + "      -v : version\n\n" +
          "      -morvik : generate an automaton in morvik format\n\n" +
          "      -oc : generate an automaton in oc format\n\n" +
-         "      -doc : generate an humain readable automaton";
+         "      -doc : generate an humain readable automaton\n\n" +
+         "      -kiss : generate an automaton in kiss2 format\n\n" +
+         "      -dot : generate a picture of the automaton in dot format";
 }
 
 std::string unknown_option_text(const std::string& argument) {
@@ -40,6 +42,10 @@ bool set_option(const std::string& argument, run_request& request) {
     request.oc = true;
   } else if (argument == "-morvik") {
     request.morvik = true;
+  } else if (argument == "-kiss") {
+    request.kiss = true;
+  } else if (argument == "-dot") {
+    request.dot = true;
   } else {
     return false;
   }
@@ -56,6 +62,8 @@ run_request derive_file_names(const std::string& base_name) {
   request.blif_file = base_name + ".blif";
   request.oc_file = base_name + ".oc";
   request.morvik_file = base_name + ".mvk";
+  request.kiss_file = base_name + ".kiss2";
+  request.dot_file = base_name + ".dot";
   return request;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-/// What an accepted command line asks for: the netlist's base name, the five
-/// file names derived from it and which output formats to write.
+/// What an accepted command line asks for: the netlist's base name, the file
+/// names derived from it and which output formats to write.
 struct run_request {
   std::string base_name;
   std::string log_file;
@@ -12,15 +12,19 @@ struct run_request {
   std::string blif_file;
   std::string oc_file;
   std::string morvik_file;
+  std::string kiss_file;
+  std::string dot_file;
   bool doc = false;
   bool oc = false;
   bool morvik = false;
+  bool kiss = false;
+  bool dot = false;
 };
 
 /// The version that -v and -h show.
 extern const char* const netfold_version;
 
-/// The five file names of a run on `base_name`, with no option set.
+/// The file names of a run on `base_name`, with no option set.
 run_request derive_file_names(const std::string& base_name);
 
 /// Handles usage, help, version and unknown options with their messages.

@@ -104,6 +104,16 @@ class FSM {
 
   /// Writes the automaton in the morvik format; returns os.
   std::ostream& ZRT_put(std::ostream& os) const;
+
+  /// Writes the automaton as a KISS2 state table: one line per product of
+  /// each condition, states numbered from 0 as in the morvik format, the
+  /// reset state's lines first; returns os.
+  std::ostream& KISS2_put(std::ostream& os) const;
+
+  /// Writes the automaton as a Graphviz digraph: one node per state, the
+  /// initial one double-circled, one edge per transition labelled
+  /// "condition / outputs" as in the readable listing; returns os.
+  std::ostream& DOT_put(std::ostream& os) const;
 };
 
 /// Builds the decision tree of `state` from its `count` transitions
