@@ -24,6 +24,10 @@ bool write_requested_outputs(const run_request& request, const FSM& automaton) {
     all_written &= write_output_file(request.oc_file, [&](std::ostream& os) { automaton.OC5_put(os); });
   if (request.morvik)
     all_written &= write_output_file(request.morvik_file, [&](std::ostream& os) { automaton.ZRT_put(os); });
+  if (request.kiss)
+    all_written &= write_output_file(request.kiss_file, [&](std::ostream& os) { automaton.KISS2_put(os); });
+  if (request.dot)
+    all_written &= write_output_file(request.dot_file, [&](std::ostream& os) { automaton.DOT_put(os); });
   return all_written;
 }
 
