@@ -31,7 +31,9 @@ const std::string help =
     "      -v : version\n\n"
     "      -morvik : generate an automaton in morvik format\n\n"
     "      -oc : generate an automaton in oc format\n\n"
-    "      -doc : generate an humain readable automaton\n";
+    "      -doc : generate an humain readable automaton\n\n"
+    "      -kiss : generate an automaton in kiss2 format\n\n"
+    "      -dot : generate a picture of the automaton in dot format\n";
 
 const std::string version = "netfold : version  0.0.9\n";
 
@@ -54,6 +56,8 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
       {{"adder", "-OC"}, "", "`-OC' unknown option: try netfold -h to known the list ...\n", 1},
       {{"adder", "-doc", "-oc", "doc"}, "", "`doc' unknown option: try netfold -h to known the list ...\n", 1},
       {{"100%d", "-x%s"}, "", "`-x%s' unknown option: try netfold -h to known the list ...\n", 1},
+      {{"adder", "-kiss2"}, "", "`-kiss2' unknown option: try netfold -h to known the list ...\n", 1},
+      {{"adder", "-DOT"}, "", "`-DOT' unknown option: try netfold -h to known the list ...\n", 1},
   };
   for (const CommandLineCase& c : cases) {
     std::string directory = make_temporary_directory();
@@ -71,12 +75,13 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
 TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
   struct Case {
     std::vector<const char*> argv;
-    bool doc, oc, morvik;
+    bool doc, oc, morvik, kiss, dot;
   };
   const Case cases[] = {
-      {{"netfold", "adder"}, false, false, false},
-      {{"netfold", "adder", "-oc", "-oc", "-doc"}, true, true, false},
-      {{"netfold", "adder", "-morvik", "-doc", "-oc"}, true, true, true},
+      {{"netfold", "adder"}, false, false, false, false, false},
+      {{"netfold", "adder", "-oc", "-oc", "-doc"}, true, true, false, false, false},
+      {{"netfold", "adder", "-morvik", "-doc", "-oc"}, true, true, true, false, false},
+      {{"netfold", "adder", "-dot", "-kiss", "-dot"}, false, false, false, true, true},
   };
   for (const Case& c : cases) {
     run_request request;
@@ -85,6 +90,8 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
     EXPECT_EQ(request.doc, c.doc);
     EXPECT_EQ(request.oc, c.oc);
     EXPECT_EQ(request.morvik, c.morvik);
+    EXPECT_EQ(request.kiss, c.kiss);
+    EXPECT_EQ(request.dot, c.dot);
   }
 }
 
@@ -101,4 +108,6 @@ TEST(CommandLine, FileNamesAreTheBaseNameWithFixedSuffixes) {
   EXPECT_EQ(named.blif_file, "dir/ad.der.blif");
   EXPECT_EQ(named.oc_file, "dir/ad.der.oc");
   EXPECT_EQ(named.morvik_file, "dir/ad.der.mvk");
+  EXPECT_EQ(named.kiss_file, "dir/ad.der.kiss2");
+  EXPECT_EQ(named.dot_file, "dir/ad.der.dot");
 }
