@@ -1,6 +1,7 @@
 #include "bdd/internal/kernel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -79,6 +80,9 @@ void unique_table_base::insert_or_replace(bdd_node* n) {
 // The nodes are read in allocation order, which walks memory forwards; the
 // old chains would visit them at random.
 void unique_table_base::grow() {
+#ifdef NETFOLD_BDD_STATS
+  ++store->owner->kernel->statistics.table_grows;
+#endif
   buckets = zeroed_block(2 * (mask + 1) * sizeof(bdd_node*));
   mask = 2 * (mask + 1) - 1;
   auto relink = [this](bdd_node* n) {
@@ -110,6 +114,11 @@ bdd_kernel_state::bdd_kernel_state(bddpp_manager* owner)
 }
 
 bdd_kernel_state::~bdd_kernel_state() {
+#ifdef NETFOLD_BDD_STATS
+  std::cerr << "bdd statistics: nodes " << owner->node_counter - 1 << ", cache entries "
+            << cache_mask + 1 << ", cache lookups " << statistics.cache_lookups << ", hits "
+            << statistics.cache_hits << ", table grows " << statistics.table_grows << std::endl;
+#endif
 }
 
 void* bdd_kernel_state::allocate_node() {
@@ -181,6 +190,8 @@ int bdd_support::count(long id) const { return std::binary_search(begin(), end()
 namespace bdd_internal {
 
 edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
+  assert(is_constant(t) || index_of(t) > var_id);
+  assert(is_constant(e) || index_of(e) > var_id);
   if (t == e) return t;
   // The then edge is kept plain: the complement moves onto the result.
   const edge complement = t & 1;

@@ -50,7 +50,6 @@ enum operation : std::uintptr_t {
   op_reduce,
   op_transfer,
   op_eval,
-  op_support,
 };
 
 /// Ends the process after an internal error of the package; the message is
@@ -185,9 +184,15 @@ class bdd_kernel_state {
 
   // The operation cache: direct mapped and lossy; a hit only ever returns a
   // result computed for exactly the same key.
-  bool cache_find(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b, std::uintptr_t& result) const {
+  bool cache_find(std::uintptr_t op, std::uintptr_t a, std::uintptr_t b, std::uintptr_t& result) {
     const cache_entry& slot = cache[cache_slot(op, a, b)];
+#ifdef NETFOLD_BDD_STATS
+    ++statistics.cache_lookups;
+#endif
     if (slot.op != op || slot.a != a || slot.b != b) return false;
+#ifdef NETFOLD_BDD_STATS
+    ++statistics.cache_hits;
+#endif
     result = slot.result;
     return true;
   }
@@ -222,6 +227,15 @@ class bdd_kernel_state {
   /// global_id below `nodes`: walks mark nodes without touching them.
   std::uint32_t next_visit_stamp(std::size_t nodes);
   std::vector<std::uint32_t> visit_stamps;
+
+#ifdef NETFOLD_BDD_STATS
+  // Figures for tuning, written to standard error when the manager goes.
+  struct counters {
+    std::uint64_t cache_lookups = 0;
+    std::uint64_t cache_hits = 0;
+    std::uint64_t table_grows = 0;
+  } statistics;
+#endif
 
  private:
   // Zero bytes are an empty entry: no operation has code 0.
