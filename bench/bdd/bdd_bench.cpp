@@ -234,7 +234,7 @@ bench_result best_of(int runs, Workload workload) {
 bool print_row(const std::string& workload, const bench_result& ours, const bench_result& theirs) {
   const double ratio = theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0;
   const bool agree = std::fabs(ours.checksum - theirs.checksum) <= 1e-9 * std::fabs(theirs.checksum) + 1e-12;
-  std::printf("| %-22s | %10.3f | %10.3f | %5.2f | %12ld | %12ld | %s |\n", workload.c_str(),
+  std::printf("| %-26s | %10.3f | %10.3f | %5.2f | %13ld | %13ld | %s |\n", workload.c_str(),
               ours.seconds, theirs.seconds, ratio, ours.peak_nodes, theirs.peak_nodes,
               agree ? "equal" : "DIFFERENT");
   std::fflush(stdout);
@@ -244,11 +244,11 @@ bool print_row(const std::string& workload, const bench_result& ours, const benc
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("| %-22s | %10s | %10s | %5s | %12s | %12s | %s |\n", "workload", "netfold s",
+  std::printf("| %-26s | %10s | %10s | %5s | %13s | %13s | %s |\n", "workload", "netfold s",
               "BuDDy s", "ratio", "netfold nodes", "BuDDy peak", "results");
-  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(12, '-').c_str(), std::string(7, '-').c_str(), std::string(14, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(9, '-').c_str());
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(7, '-').c_str(), std::string(15, '-').c_str(),
+              std::string(15, '-').c_str(), std::string(9, '-').c_str());
   bool all_agree = true;
   for (int n = 8; n <= 10; ++n) {
     const int runs = n < 10 ? 5 : 3;
