@@ -1,0 +1,66 @@
+#include "driver/buffered_error_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <streambuf>
+
+namespace {
+
+class buffered_descriptor : public std::streambuf {
+ public:
+  explicit buffered_descriptor(int descriptor) : descriptor_(descriptor) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+  /// Writes out everything buffered.
+  void write_out() {
+    const char* next = pbase();
+    while (next < pptr()) {
+      ssize_t written = ::write(descriptor_, next, pptr() - next);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;  // nowhere to write to: drop, as an unbuffered stream would
+      next += written;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    last_write_ = std::chrono::steady_clock::now();
+  }
+
+ protected:
+  int_type overflow(int_type character) override {
+    write_out();
+    if (traits_type::eq_int_type(character, traits_type::eof())) return traits_type::not_eof(character);
+    *pptr() = traits_type::to_char_type(character);
+    pbump(1);
+    return character;
+  }
+
+  int sync() override {
+    if (std::chrono::steady_clock::now() - last_write_ > std::chrono::milliseconds(100)) write_out();
+    return 0;
+  }
+
+ private:
+  int descriptor_;
+  char buffer_[64 * 1024];
+  std::chrono::steady_clock::time_point last_write_ = std::chrono::steady_clock::now();
+};
+
+buffered_descriptor* error_buffer = nullptr;
+
+void write_out_at_exit() {
+  if (error_buffer != nullptr) error_buffer->write_out();
+}
+
+}  // namespace
+
+void buffer_standard_error() {
+  if (error_buffer != nullptr) return;
+  error_buffer = new buffered_descriptor(STDERR_FILENO);
+  std::cerr.flush();
+  std::cerr.rdbuf(error_buffer);
+  std::atexit(write_out_at_exit);
+}
