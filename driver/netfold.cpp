@@ -34,6 +34,7 @@ int run_program(int argc, char** argv) {
   run_request request;
   int exit_code = read_command_line(argc, argv, request);
   if (exit_code >= 0) return exit_code;
+  buffer_standard_error();
   try {
     return run_netlist(request);
   } catch (const std::bad_alloc&) {
