@@ -1,0 +1,236 @@
+// The KISS2 table and the Graphviz picture, checked by the tools that read
+// them: ABC proves the table sequentially equivalent to the netlist it came
+// from, and dot renders the picture.
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::netfold_path;
+using netfold_test::ProcessResult;
+using netfold_test::read_file;
+using netfold_test::run_process;
+using netfold_test::write_file;
+
+namespace {
+
+const std::string golden = std::string(NETFOLD_TEST_DATA) + "/../driver/golden/";
+
+std::string data_file(const std::string& name) { return std::string(NETFOLD_TEST_DATA) + "/" + name; }
+
+// A scratch directory where netfold has run on a copy of `netlist_path` as
+// n.blif with the given options.
+std::string run_on_copy(const std::string& netlist_path, std::vector<std::string> options) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", read_file(netlist_path));
+  options.insert(options.begin(), {netfold_path(), "n"});
+  ProcessResult result = run_process(options, directory);
+  EXPECT_EQ(result.exit_code, 0) << netlist_path << "\n" << result.err.substr(0, 2000);
+  return directory;
+}
+
+// The first of the names found in a folder of PATH, "" when none is.
+std::string find_program(const std::vector<std::string>& names) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':'))
+    for (const std::string& name : names)
+      if (access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
+  return "";
+}
+
+int number_after(const std::string& text, const std::string& label) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(label + "([0-9]+)"))) return -1;
+  return std::stoi(match[1]);
+}
+
+// Input and output names in the order of the automaton's columns, read from
+// its readable listing.
+struct port_names {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
+port_names ports_of(const std::string& doc) {
+  port_names ports;
+  std::istringstream in(doc);
+  std::string line;
+  enum { before, inputs, outputs } section = before;
+  while (std::getline(in, line)) {
+    if (line == "table des entrees") { section = inputs; continue; }
+    if (line.rfind("nombre de sorties: ", 0) == 0) { section = outputs; continue; }
+    if (line.empty()) { if (section == outputs) break; continue; }
+    if (section == inputs) ports.inputs.push_back(line.substr(line.find(' ') + 1, line.rfind(": ") - line.find(' ') - 1));
+    if (section == outputs) ports.outputs.push_back(line.substr(line.find(' ') + 1));
+  }
+  return ports;
+}
+
+// ABC's STG reader takes no '-' in the input column and reads both columns
+// last character first; the table it gets is the same machine written its way.
+std::string kiss_for_abc(const std::string& table) {
+  std::vector<std::string> header, rows;
+  std::istringstream in(table);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.rfind(".p", 0) == 0 || line == ".e") continue;
+    if (line[0] == '.') { header.push_back(line); continue; }
+    std::istringstream fields(line);
+    std::string inputs, current, next, outputs;
+    fields >> inputs >> current >> next >> outputs;
+    std::vector<std::string> minterms{inputs};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (inputs[i] != '-') continue;
+      std::vector<std::string> both;
+      for (std::string m : minterms) {
+        m[i] = '0'; both.push_back(m);
+        m[i] = '1'; both.push_back(m);
+      }
+      minterms.swap(both);
+    }
+    for (const std::string& m : minterms)
+      rows.push_back(std::string(m.rbegin(), m.rend()) + " " + current + " " + next + " " +
+                     std::string(outputs.rbegin(), outputs.rend()));
+  }
+  std::string result;
+  for (const std::string& h : header) {
+    result += h + "\n";
+    if (h.rfind(".o ", 0) == 0) result += ".p " + std::to_string(rows.size()) + "\n";
+  }
+  for (const std::string& r : rows) result += r + "\n";
+  return result + ".e\n";
+}
+
+// The netlist with its ports renamed to ABC's pi0, pi1, ... and po0, ... in
+// the automaton's column order: dsec matches ports by name.
+std::string with_abc_port_names(std::string netlist, const port_names& ports) {
+  std::map<std::string, std::string> renamed;
+  for (std::size_t i = 0; i < ports.inputs.size(); ++i) renamed[ports.inputs[i]] = "pi" + std::to_string(i);
+  for (std::size_t i = 0; i < ports.outputs.size(); ++i) renamed[ports.outputs[i]] = "po" + std::to_string(i);
+  netlist = std::regex_replace(netlist, std::regex("\\\\\r?\n"), " ");
+  std::istringstream in(netlist);
+  std::string line, result;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, joined;
+    while (words >> word) {
+      auto name = renamed.find(word);
+      joined += (joined.empty() ? "" : " ") + (name == renamed.end() ? word : name->second);
+    }
+    result += joined + "\n";
+  }
+  return result;
+}
+
+// What ABC says after reading the table back, turning it into a circuit and
+// comparing that with the renamed netlist.
+std::string abc_verdict(const std::string& directory, const std::string& table_for_abc,
+                        const std::string& renamed_netlist) {
+  static const std::string abc = find_program({"berkeley-abc", "abc"});
+  if (abc.empty()) return "ABC is not installed (scripts/install-deps installs it)";
+  write_file(directory + "/abc.kiss2", table_for_abc);
+  write_file(directory + "/original.blif", renamed_netlist);
+  ProcessResult result = run_process(
+      {abc, "-c", "&read_stg abc.kiss2; &put; write_blif stg.blif; dsec stg.blif original.blif"}, directory);
+  return result.out + result.err;
+}
+
+const char* const round_trip_netlists[] = {"iscas89/s27", "iscas89/s298", "iscas89/s386",
+                                           "mcnc/dk14",   "mcnc/bbara",   "mcnc/lion9",
+                                           "mcnc/train4", "mcnc/ex6"};
+
+}  // namespace
+
+TEST(Formats, ToggleExampleTableAndPictureMatchTheirGoldenFiles) {
+  std::string directory = run_on_copy(golden + "tog.blif", {"-dot", "-kiss", "-morvik", "-oc", "-doc"});
+  EXPECT_EQ(read_file(directory + "/n.kiss2"), read_file(golden + "tog.kiss2"));
+  // The picture carries the automaton's name, which is the base name.
+  EXPECT_EQ(read_file(directory + "/n.dot"),
+            std::regex_replace(read_file(golden + "tog.dot"), std::regex("\"tog\""), "\"n\""));
+  for (const char* suffix : {".doc", ".oc", ".mvk"}) EXPECT_TRUE(file_exists(directory + "/n" + suffix)) << suffix;
+}
+
+TEST(Formats, OnlyTheRequestedOfTheNewFilesIsWritten) {
+  std::string kiss_only = run_on_copy(golden + "tog.blif", {"-kiss"});
+  EXPECT_TRUE(file_exists(kiss_only + "/n.kiss2"));
+  EXPECT_FALSE(file_exists(kiss_only + "/n.dot"));
+  std::string dot_only = run_on_copy(golden + "tog.blif", {"-dot", "-dot"});
+  EXPECT_TRUE(file_exists(dot_only + "/n.dot"));
+  EXPECT_FALSE(file_exists(dot_only + "/n.kiss2"));
+}
+
+class AbcRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AbcRoundTrip, ProvesTheTableEquivalentToTheNetlist) {
+  std::string netlist = data_file(std::string(GetParam()) + ".blif");
+  std::string directory = run_on_copy(netlist, {"-kiss", "-doc"});
+  std::string table = read_file(directory + "/n.kiss2");
+  std::string doc = read_file(directory + "/n.doc");
+  EXPECT_EQ(number_after(table, "\\.s "), number_after(doc, "nombre d'etats: ") - 1);
+  EXPECT_EQ(number_after(table, "\\.r "), 0);
+  std::string verdict =
+      abc_verdict(directory, kiss_for_abc(table), with_abc_port_names(read_file(netlist), ports_of(doc)));
+  EXPECT_NE(verdict.find("Networks are equivalent"), std::string::npos) << verdict;
+}
+
+// Test names cannot hold the folder's slash.
+INSTANTIATE_TEST_SUITE_P(Formats, AbcRoundTrip, ::testing::ValuesIn(round_trip_netlists),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(name.find('/') + 1);
+                         });
+
+// The same check catches a table with one wrong output bit.
+TEST(Formats, AbcRefutesATableWithOneOutputChanged) {
+  std::string netlist = data_file("iscas89/s27.blif");
+  std::string directory = run_on_copy(netlist, {"-kiss", "-doc"});
+  std::string table = kiss_for_abc(read_file(directory + "/n.kiss2"));
+  std::size_t last_row_end = table.rfind("\n.e\n");
+  ASSERT_NE(last_row_end, std::string::npos);
+  char& output = table[last_row_end - 1];
+  output = output == '0' ? '1' : '0';
+  std::string verdict =
+      abc_verdict(directory, table, with_abc_port_names(read_file(netlist), ports_of(read_file(directory + "/n.doc"))));
+  EXPECT_NE(verdict.find("NOT EQUIVALENT"), std::string::npos) << verdict;
+}
+
+TEST(Formats, DotRendersOneNodePerStateAndOneEdgePerTransition) {
+  static const std::string dot = find_program({"dot"});
+  ASSERT_FALSE(dot.empty()) << "Graphviz is not installed (scripts/install-deps installs it)";
+  const std::string netlists[] = {golden + "tog.blif", data_file("iscas89/s27.blif"), data_file("mcnc/dk14.blif"),
+                                  data_file("mcnc/lion9.blif")};
+  for (const std::string& netlist : netlists) {
+    SCOPED_TRACE(netlist);
+    std::string directory = run_on_copy(netlist, {"-dot", "-doc"});
+    ProcessResult rendered = run_process({dot, "-Tsvg", "n.dot", "-o", "n.svg"}, directory);
+    EXPECT_EQ(rendered.exit_code, 0);
+    EXPECT_EQ(rendered.err, "");
+    std::string svg = read_file(directory + "/n.svg");
+    std::string doc = read_file(directory + "/n.doc");
+    auto count = [&](const std::string& text) {
+      int found = 0;
+      for (std::size_t at = svg.find(text); at != std::string::npos; at = svg.find(text, at + 1)) ++found;
+      return found;
+    };
+    EXPECT_EQ(count("class=\"node\""), number_after(doc, "nombre d'etats: ") - 1);
+    EXPECT_EQ(count("class=\"edge\""), number_after(doc, "nombre de transitions: "));
+    EXPECT_NE(svg.find("<title>n</title>"), std::string::npos) << "the graph is labelled with the automaton's name";
+    // The initial state, and only it, is drawn with two circles.
+    std::smatch initial;
+    ASSERT_TRUE(std::regex_search(svg, initial, std::regex("<title>1</title>\n<ellipse[^\n]*\n<ellipse")));
+    EXPECT_EQ(count("<ellipse"), count("class=\"node\"") + 1);
+  }
+}
