@@ -18,4 +18,8 @@
 /// process and never reset by yyrestart.
 extern int lex_blif_newline_mode;
 
+/// The line, counted from 1, on which the token the scanner returned last
+/// begins; at the end of the input, the line after the last line feed.
+int blif_token_line();
+
 #endif

@@ -46,6 +46,9 @@ class class_blif_parser {
 
   /// How the netlist's signals map onto the declaration's variables.
   blif_signal_layout signal_layout;
+  /// The netlist the pre-parse read, named again when a syntax error is
+  /// reported; empty until then.
+  std::string netlist_file;
   /// Signals that a table of the grammar pass has defined so far.
   std::set<std::string> tabulated_signals;
 };
@@ -56,7 +59,8 @@ extern class_blif_parser* pblif_parser;
 /// The generated LALR(1) parser over the reader's scanner.
 int blifparse();
 
-/// Writes `message` and a line feed to standard error.
+/// Writes `message` and a line feed to standard error, then, when the
+/// pre-parse has named the netlist, the line where the parser stopped.
 void bliferror(const char* message);
 
 /// At level 1 writes the trace line "a[,b] --> message" to `out` and flushes

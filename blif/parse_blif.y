@@ -73,6 +73,9 @@ std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name);
 %type <row> value_list prod
 %type <rows> prod_list
 
+// Values still on the stack when a syntax error ends the parse.
+%destructor { delete $$; } <text> <names> <row> <rows>
+
 %start boolean_automaton
 
 %%
@@ -81,6 +84,10 @@ boolean_automaton
   : start_step nom_declaration input_declarations output_declarations equations_list TOKEN_end
       {
         trace(1, 1, "definition finale");
+        // The pre-parse has already read the model's name and signal lists.
+        delete $2;
+        delete $3;
+        delete $4;
         blif_build_automaton(*pblif_parser);
       }
   ;
@@ -248,7 +255,11 @@ nom_circuit
 
 int bliflex(YYSTYPE*) { return pblif_parser->lexer->yylex(); }
 
-void bliferror(const char* message) { std::cerr << message << std::endl; }
+void bliferror(const char* message) {
+  std::cerr << message << std::endl;
+  if (pblif_parser && !pblif_parser->netlist_file.empty())
+    std::cerr << blif_place(pblif_parser->netlist_file, blif_token_line()) << std::endl;
+}
 
 void blif_debuger_law(int a, int b, const std::string& message, int level, std::ostream& out) {
   if (level != 1) return;

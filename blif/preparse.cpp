@@ -2,6 +2,7 @@
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
+#include "blif/reader_errors.h"
 #include "expr/Bddexpression.h"
 #include "util/list_helpers.h"
 
@@ -38,6 +39,37 @@ bool starts_like_a_row(const std::string& word) {
   return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
 }
 
+// Timing and area annotations of synthesis tools: their lines carry no logic.
+bool is_annotation(const std::string& word) {
+  static const std::set<std::string> annotations = {
+      ".wire_load_slope", ".default_input_arrival",   ".input_arrival", ".default_output_required",
+      ".output_required", ".default_input_drive",     ".input_drive",   ".default_output_load",
+      ".output_load",     ".default_max_input_load",  ".max_input_load", ".area",
+      ".delay",           ".cycle",                   ".clock"};
+  return annotations.count(word) != 0;
+}
+
+// Skips the rest of the line and, as the scanner does, the lines that a
+// backslash continues, with the empty lines before them.
+void skip_annotation(std::istream& file) {
+  std::string line;
+  std::getline(file, line);
+  while (line.find('\\') != std::string::npos) {
+    do {
+      if (!std::getline(file, line)) return;
+    } while (line.empty());
+  }
+}
+
+// The reader needs one initial state: a don't-care or unknown initial value
+// is refused.
+void check_initial_value(const std::string& latch, const std::string& value) {
+  if (value != "2" && value != "3") return;
+  blif_abort("error in blif definition: latch " + latch + " has the initial value " + value +
+             (value == "2" ? " (don't care)" : " (unknown)") +
+             ": netfold needs a single initial state, give it 0 or 1");
+}
+
 bool is_known(netlist_signals& signals, const std::string& word) {
   return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
 }
@@ -53,6 +85,13 @@ netlist_signals read_signals(std::istream& file) {
     // of a file ending in white space is handled twice.
     file >> word;
     if (word == "\\") file >> word;
+    if (state != after_end && is_annotation(word)) {
+      skip_annotation(file);
+      continue;
+    }
+    // The grammar pass refuses a second model; its words must not mix with
+    // the first model's signals meanwhile.
+    if (state != before_model && word == ".model") break;
     switch (state) {
       case before_model:
         if (word == ".model") state = in_model_header;
@@ -96,7 +135,9 @@ netlist_signals read_signals(std::istream& file) {
           file >> word;
           signals.latch_outputs.insert(word);
           signals.current_states.push_back(word);
+          const std::string current_state = word;
           file >> word;
+          check_initial_value(current_state, word);
           state = in_statements;
         }
         break;
@@ -132,6 +173,7 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
 }  // namespace
 
 int class_blif_parser::preparse(const char* file_name) {
+  netlist_file = file_name;
   std::ifstream file(file_name);
   netlist_signals signals = read_signals(file);
   file.close();

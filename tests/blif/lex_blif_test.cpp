@@ -100,7 +100,7 @@ const scanner_case scanner_cases[] = {
      {"names", "ident:a", "ident:y", "NL", "1", "1", "NL"},
      ""},
     {"keywords are matched as prefixes", ".models\n.names1\n", {"model", "ident:s", "names", "1", "NL"}, ""},
-    {"a dot before an unknown word is echoed", ".exdc\n", {"ident:exdc"}, "."},
+    {"a dot before an unknown word is echoed", ".foo\n", {"ident:foo"}, "."},
     {"values 2 to 9 are echoed", ".names a y\n2 3\n9a\n", {"names", "ident:a", "ident:y", "NL", "NL", "ident:a", "NL"}, "239"},
     {"rows split before a name start", "1a -b 0c\n", {"1", "ident:a", "-", "ident:b", "0", "ident:c"}, ""},
     {"carriage returns are echoed and split newline runs",

@@ -18,10 +18,14 @@ namespace {
 using blif_test::read_netlist;
 using blif_test::reading;
 
-// The last line of standard error.
-std::string last_line(const std::string& text) {
+// The line of standard error `from_end` lines before its last one.
+std::string line_from_end(const std::string& text, int from_end) {
   std::string body = text;
   if (!body.empty() && body.back() == '\n') body.pop_back();
+  for (int i = 0; i < from_end; ++i) {
+    std::size_t end = body.rfind('\n');
+    body = end == std::string::npos ? "" : body.substr(0, end);
+  }
   std::size_t start = body.rfind('\n');
   return start == std::string::npos ? body : body.substr(start + 1);
 }
@@ -30,6 +34,7 @@ struct syntax_case {
   const char* where;
   std::string netlist;
   std::string message;
+  std::string place;  ///< the line after the parser's message
 };
 
 // Failure messages name the case.
@@ -37,51 +42,50 @@ void PrintTo(const syntax_case& c, std::ostream* os) { *os << c.where; }
 
 class SyntaxErrors : public ::testing::TestWithParam<syntax_case> {};
 
-TEST_P(SyntaxErrors, NameTheOffendingAndTheExpectedTokens) {
+TEST_P(SyntaxErrors, NameTheOffendingAndTheExpectedTokensThenTheLine) {
   const syntax_case& c = GetParam();
   reading outcome = read_netlist(c.netlist);
   EXPECT_EQ(outcome.result, 1) << c.where;
-  EXPECT_EQ(last_line(outcome.err), c.message) << c.where;
+  EXPECT_EQ(line_from_end(outcome.err, 1), c.message) << c.where;
+  EXPECT_EQ(line_from_end(outcome.err, 0), c.place) << c.where;
 }
 
 const std::string header = ".model m\n.inputs a\n.outputs z\n";
 
 const syntax_case syntax_cases[] = {
     {"at the start of the input", ".inputs a\n.model m\n.end\n",
-     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_model"},
-    {"after .model", ".model\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_model", "line 1: .inputs a"},
+    {"after .model", ".model\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 2: .end"},
     {"after .inputs without name", ".model m\n.inputs\n.end\n",
-     "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+     "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 3: .end"},
     {"after .outputs without name", ".model m\n.outputs\n.names z\n.end\n",
-     "syntax error, unexpected TOKEN_names, expecting TOKEN_ident"},
-    {"after .latch", header + ".latch\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+     "syntax error, unexpected TOKEN_names, expecting TOKEN_ident", "line 3: .names z"},
+    {"after .latch", header + ".latch\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 5: .end"},
     {"after the first latch name", header + ".latch a 0\n.end\n",
-     "syntax error, unexpected TOKEN_ZERO, expecting TOKEN_ident"},
-    {"after .names", header + ".names\n1\n.end\n", "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident"},
+     "syntax error, unexpected TOKEN_ZERO, expecting TOKEN_ident", "line 4: .latch a 0"},
+    {"after .names", header + ".names\n1\n.end\n", "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident", "line 4: .names"},
     {"after the second latch name", header + ".latch a q\n.names q z\n1 1\n.end\n",
-     "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
-    {"an initial value 2 is dropped by the scanner", header + ".latch a q 2\n.names q z\n1 1\n.end\n",
-     "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+     "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE", "line 5: .names q z"},
     {"a latch with type and control", header + ".latch a q re clk 0\n.end\n",
-     "syntax error, unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE"},
+     "syntax error, unexpected TOKEN_ident, expecting TOKEN_ZERO or TOKEN_ONE", "line 4: .latch a q re clk 0"},
     {"after the name list of a .names line", header + ".names a z 1\n.end\n",
-     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_NL"},
+     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_NL", "line 4: .names a z 1"},
     {"after the values of a row, at the end of the file", header + ".names a z\n1 1",
-     "syntax error, unexpected $end, expecting TOKEN_NL"},
+     "syntax error, unexpected $end, expecting TOKEN_NL", "line 5: 1 1"},
     {"after the values of a row, a name", header + ".names a z\n1 1 a\n.end\n",
-     "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL"},
+     "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL", "line 5: 1 1 a"},
     {".outputs before .inputs", ".model m\n.outputs z\n.inputs a\n.end\n",
-     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 3: .inputs a"},
     {"a second .inputs line", ".model m\n.inputs a\n.inputs b\n.end\n",
-     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+     "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 3: .inputs b"},
     {"after a latch", header + ".latch a q 0\n1\n.end\n",
-     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 5: 1"},
     {"a line of blanks after a table", header + ".names a z\n1 1\n   \n.end\n",
-     "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+     "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 6:    "},
     {"a missing .end", header + ".names a z\n1 1\n",
-     "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+     "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 6: end of file"},
     {"text after .end", header + ".names a z\n1 1\n.end\nmore\n",
-     "syntax error, unexpected TOKEN_ident, expecting $end"},
+     "syntax error, unexpected TOKEN_ident, expecting $end", "line 7: more"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grammar, SyntaxErrors, ::testing::ValuesIn(syntax_cases));
@@ -116,7 +120,8 @@ TEST(Grammar, TextAfterEndStillBuildsTheAutomatonFirst) {
             // one line per word after .end, the last word twice
             "preparsing file ...\npreparsing file ...\npreparsing file ...\npreparsing file ...\n"
             "parsing terminated ...\n"
-            "syntax error, unexpected TOKEN_names, expecting $end\n");
+            "syntax error, unexpected TOKEN_names, expecting $end\n"
+            "line 7: .names a z\n");
   EXPECT_NE(outcome.reader->automaton, nullptr);
   EXPECT_EQ(outcome.reader->ready, 0);
 }
@@ -228,7 +233,7 @@ TEST(Grammar, TraceWriterWritesOnlyAtLevelOne) {
 }
 
 TEST(Grammar, ScannerEchoGoesToTheLog) {
-  reading outcome = read_netlist(".model m\n.inputs a\n.outputs z\n.exdc\n.names a z\n1 1 2\n.end\n");
+  reading outcome = read_netlist(".model m\n.inputs a\n.outputs z\n.foo\n.names a z\n1 1 2\n.end\n");
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.log, ".");
 }
