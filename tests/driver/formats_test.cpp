@@ -234,3 +234,41 @@ TEST(Formats, DotRendersOneNodePerStateAndOneEdgePerTransition) {
     EXPECT_EQ(count("<ellipse"), count("class=\"node\"") + 1);
   }
 }
+
+// The ISCAS'89 files as distributed carry a .wire_load_slope line: skipped
+// with one warning, it changes nothing in any output.
+TEST(SynthesisNetlists, AnnotatedOriginalsGiveTheSameAutomataAsCleanedCopies) {
+  const std::vector<std::string> all_formats = {"-doc", "-oc", "-morvik", "-kiss", "-dot"};
+  for (const char* name : {"s27", "s298", "s386"}) {
+    SCOPED_TRACE(name);
+    std::string cleaned = make_temporary_directory();
+    std::string original = make_temporary_directory();
+    write_file(cleaned + "/n.blif", read_file(data_file(std::string("iscas89/") + name + ".blif")));
+    write_file(original + "/n.blif", read_file(data_file(std::string("iscas89/original/") + name + ".blif")));
+    std::vector<std::string> arguments = {netfold_path(), "n"};
+    arguments.insert(arguments.end(), all_formats.begin(), all_formats.end());
+    ProcessResult from_cleaned = run_process(arguments, cleaned);
+    ProcessResult from_original = run_process(arguments, original);
+    EXPECT_EQ(from_original.exit_code, 0);
+    const std::string warning = "warning: line 4: .wire_load_slope skipped, it carries no logic\n";
+    std::size_t at = from_original.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << from_original.err.substr(0, 500);
+    EXPECT_EQ(from_original.err.substr(0, at) + from_original.err.substr(at + warning.size()), from_cleaned.err)
+        << "the warning is the only difference on standard error";
+    for (const char* suffix : {".doc", ".oc", ".mvk", ".kiss2", ".dot"}) {
+      EXPECT_FALSE(read_file(cleaned + "/n" + suffix).empty()) << suffix;
+      EXPECT_EQ(read_file(original + "/n" + suffix), read_file(cleaned + "/n" + suffix)) << suffix;
+    }
+  }
+}
+
+TEST(SynthesisNetlists, ARefusedNetlistEndsTheRunWithCodeOneAndNoOutput) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", ".model top\n.inputs a\n.outputs z\n.subckt half x=a y=z\n.end\n");
+  ProcessResult result = run_process({netfold_path(), "n", "-kiss", "-dot"}, directory);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("error in blif definition: line 4: .subckt is not supported"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(file_exists(directory + "/n.kiss2"));
+  EXPECT_FALSE(file_exists(directory + "/n.dot"));
+}
