@@ -49,12 +49,7 @@ unique_table_base::unique_table_base(std::size_t initial_buckets)
     : buckets(initial_buckets * sizeof(bdd_node*)), mask(initial_buckets - 1) {}
 
 void unique_table_base::insert(bdd_node* n) {
-  ++count;
-  if (count > mask + 1) {
-    grow();  // links n with every other node of the store
-    return;
-  }
-  link(n);
+  insert(bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type), n);
 }
 
 void unique_table_base::insert_or_replace(bdd_node* n) {
@@ -200,14 +195,16 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
   bdd_node* then_child = node_of(t);
   bdd_node* else_child = node_of(e);
   const int else_link = link_of(e);
-  bdd_node* found = m->unique_table->find(var_id, then_child, else_child, else_link);
+  bdd_unique_table& table = *m->unique_table;
+  const std::size_t bucket = table.bucket_index(var_id, then_child, else_child, else_link);
+  bdd_node* found = table.find(bucket, var_id, then_child, else_child, else_link);
   if (found != nullptr) return reinterpret_cast<edge>(found) | complement;
   bdd_node* n = new (m->kernel->allocate_node())
       bdd_node(m, m->node_counter, var_id, 0, else_link, then_child, else_child);
   ++m->node_counter;
   ++then_child->refs;
   ++else_child->refs;
-  m->unique_table->insert(n);
+  table.insert(bucket, n);
   m->kernel->node_count_changed(m->unique_table->size());
   return reinterpret_cast<edge>(n) | complement;
 }

@@ -91,14 +91,36 @@ class zeroed_block {
 class unique_table_base {
  public:
   explicit unique_table_base(std::size_t initial_buckets);
-  /// The node of that identity, or null.
-  bdd_node* find(long var_id, bdd_node* then_child, bdd_node* else_child, int else_link) const {
-    for (bdd_node* n = bucket(var_id, then_child, else_child, else_link); n != nullptr; n = n->unique_next) {
+  /// Where a node of that identity is or would go.
+  std::size_t bucket_index(long var_id, const bdd_node* then_child, const bdd_node* else_child,
+                           int else_link) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(then_child) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & mask;
+  }
+  /// The node of that identity in bucket `index`, or null.
+  bdd_node* find(std::size_t index, long var_id, bdd_node* then_child, bdd_node* else_child,
+                 int else_link) const {
+    for (bdd_node* n = heads()[index]; n != nullptr; n = n->unique_next) {
       if (n->then_node == then_child && n->else_node == else_child && n->var_id == var_id &&
           n->else_link_type == else_link)
         return n;
     }
     return nullptr;
+  }
+  /// Adds n, a node of the store that has no equal in the table, to bucket
+  /// `index`, its bucket before the insertion.
+  void insert(std::size_t index, bdd_node* n) {
+    if (++count > mask + 1) {
+      grow();  // links n with every other node of the store
+      return;
+    }
+    n->unique_next = heads()[index];
+    heads()[index] = n;
   }
   /// Adds n, a node of the store that has no equal in the table.
   void insert(bdd_node* n);
@@ -115,19 +137,6 @@ class unique_table_base {
   }
 
  private:
-  std::size_t bucket_index(long var_id, const bdd_node* then_child, const bdd_node* else_child,
-                           int else_link) const {
-    std::uint64_t h = reinterpret_cast<std::uintptr_t>(then_child) * 0x9E3779B97F4A7C15ull;
-    h ^= (reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
-    h ^= static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h) & mask;
-  }
-  bdd_node* bucket(long var_id, const bdd_node* then_child, const bdd_node* else_child, int else_link) const {
-    return heads()[bucket_index(var_id, then_child, else_child, else_link)];
-  }
   bdd_node* const* heads() const { return static_cast<bdd_node* const*>(buckets.data()); }
   bdd_node** heads() { return static_cast<bdd_node**>(buckets.data()); }
   void link(bdd_node* n) {
