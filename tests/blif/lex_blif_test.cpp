@@ -116,6 +116,10 @@ const scanner_case scanner_cases[] = {
      ""},
     {"a name ends at a comment or a backslash", "a#b c\nd\\e", {"ident:a", "ident:d", "ident:e"}, ""},
     {"a keyword glued to more text is split off", ".model.m .end.", {"model", "ident:m", "end"}, ".."},
+    {"an annotation line gives no token, its words included", ".outputs z\n.area 5 w\n.names a y\n",
+     {"outputs", "ident:z", "names", "ident:a", "ident:y", "NL"}, ""},
+    {"the newlines that end an annotation go with it", ".names y\n1\n.delay a 1 \\\n b 2\n\n.end\n",
+     {"names", "ident:y", "NL", "1", "NL", "end"}, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ScannerTokens, ::testing::ValuesIn(scanner_cases));
