@@ -59,7 +59,8 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
 
   // The reset state's lines come first, then the others in transition order.
   std::vector<kiss_row> rows;
-  for (int pass = 0; pass < 2 && manager != nullptr; ++pass) {
+  const int passes = manager != nullptr ? 2 : 0;
+  for (int pass = 0; pass < passes; ++pass) {
     for (int t = 0; t < transitions_number; ++t) {
       const FSM_transition& transition = transitions[t];
       if ((transition.pre_state == initial_state) != (pass == 0)) continue;
