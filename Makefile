@@ -19,12 +19,14 @@ build: deps
 demo: build
 	mkdir -p $(DEMO_DIR)
 	cp examples/tog.blif $(DEMO_DIR)/
-	cd $(DEMO_DIR) && ../driver/netfold tog -doc -oc -morvik 2> tog.trace
+	cd $(DEMO_DIR) && ../driver/netfold tog -doc -oc -morvik -kiss -dot 2> tog.trace
 	@echo
 	@echo "netfold explored examples/tog.blif; its automaton is in:"
 	@echo "  $(DEMO_DIR)/tog.doc   readable listing"
 	@echo "  $(DEMO_DIR)/tog.oc    OC automaton"
 	@echo "  $(DEMO_DIR)/tog.mvk   morvik automaton"
+	@echo "  $(DEMO_DIR)/tog.kiss2 KISS2 state table"
+	@echo "  $(DEMO_DIR)/tog.dot   Graphviz picture (dot -Tsvg tog.dot -o tog.svg)"
 	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
 
 check: build
