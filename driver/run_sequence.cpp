@@ -41,7 +41,9 @@ int run_netlist(const run_request& request) {
     return 1;
   }
 
-  class_blif_parser reader;
+  // The reader keeps the scanner, the declaration and the automaton, which
+  // live until the process ends; a static reader keeps them within reach.
+  static class_blif_parser reader;
   reader.lexer = new blifFlexLexer(&netlist, &log);
   reader.preparse(request.blif_file.c_str());
   reader.lexer->yyrestart(&netlist);
