@@ -1,13 +1,22 @@
 # The two set-up commands of a fresh machine:
 #   make demo   installs what is missing, builds netfold and runs it on the
 #               bundled example netlist
-#   make check  installs what is missing, builds and runs the whole test suite
+#   make check  installs what is missing, builds and runs the whole test suite,
+#               then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#               then fuzzes the netlist reader for FUZZ_SECONDS
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 DEMO_DIR := $(BUILD_DIR)/demo
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
 
-.PHONY: demo check deps build
+# Any sanitizer report fails the test that produced it.
+SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: demo check deps build check-release check-sanitized check-fuzz
 
 deps:
 	bash scripts/install-deps
@@ -29,5 +38,20 @@ demo: build
 	@echo "  $(DEMO_DIR)/tog.dot   Graphviz picture (dot -Tsvg tog.dot -o tog.svg)"
 	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
 
-check: build
+check: check-release check-sanitized check-fuzz
+
+check-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The message box test drives the real X toolkit, whose libraries are not
+# built with the sanitizers; the headless path of the same code is covered.
+check-sanitized: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNETFOLD_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E message_box_under_xvfb
+
+# libFuzzer comes with clang; a finding ends the run and fails the check.
+check-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNETFOLD_FUZZ=ON -DNETFOLD_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target netlist_fuzzer
+	cd $(FUZZ_DIR) && ctest --output-on-failure -R netlist_fuzzer_bounded_run

@@ -91,9 +91,12 @@ void record_allocation(const volatile void* block, std::size_t) { allocations.re
 void ignore_free(const volatile void*) {}
 
 // Larger circuits explore for too long to be worth fuzzing: 2^6 states with
-// 2^6 input conditions each at most, undefined locals aside.
+// 2^6 input conditions each at most. A local signal that no table defines
+// acts as one more input, and the traced prime implicants grow exponentially
+// with those, so the locals are bounded too.
 constexpr int largest_fuzzed_latch_count = 6;
 constexpr int largest_fuzzed_input_count = 6;
+constexpr int largest_fuzzed_local_count = 12;
 
 // What the pre-parse and the grammar create and the program itself never
 // releases; released here so that the leak checker sees real leaks only.
@@ -128,6 +131,7 @@ void run(const run_request& request) {
   b_autom_dec& declaration = *reader.declaration;
   if (declaration.nb_state_vars > largest_fuzzed_latch_count) return;
   if (declaration.nb_inputs > largest_fuzzed_input_count) return;
+  if (declaration.nb_locals > largest_fuzzed_local_count) return;
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name));
