@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,11 +13,17 @@ namespace {
 
 using literal_list = std::vector<std::pair<long, int>>;
 
-void trace_condition(bddpp_manager* manager, const char* prefix, const bdd& condition) {
-  std::cerr << prefix;
-  manager->Print_sop("+", ".", "!", "", std::cerr, condition, 2);
-  std::cerr << std::endl;
+// The prime cover of a condition as the trace writes it. A condition is
+// written when it is pushed, when it is examined and when it is kept: its
+// text is computed once and travels with it.
+std::string condition_text(bddpp_manager* manager, const bdd& condition) {
+  return manager->Print_sop_to_String("+", ".", "!", "", condition, 2);
 }
+
+struct pending_condition {
+  bdd condition;
+  std::string text;
+};
 
 // Puts the automaton forest's manager_shared back on every way out.
 class shared_manager_scope {
@@ -231,13 +238,13 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
 
   condition_examination examination(manager, defined_by_equation, 2L * nb_state_vars_,
                                     nb_inputs_);
-  std::deque<bdd> queue{manager->Bdd_one()};
+  std::deque<pending_condition> queue;
+  queue.push_back({manager->Bdd_one(), condition_text(manager, manager->Bdd_one())});
   while (!queue.empty()) {
-    bdd m = queue.front();
+    const bdd m = queue.front().condition;
+    const std::string m_text = std::move(queue.front().text);
     queue.pop_front();
-    std::cerr << "---> " << queue.size() << ": ";
-    manager->Print_sop("+", ".", "!", "", std::cerr, m, 2);
-    std::cerr << std::endl;
+    std::cerr << "---> " << queue.size() << ": " << m_text << std::endl;
 
     examination.start(m);
     bool split = false;
@@ -255,16 +262,16 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
       bdd e = examination.splitting_implicant(f, l);
       bdd implicant_half = manager->Bdd_and(m, e);
       bdd other_half = manager->Bdd_and(m, manager->Bdd_not(e));
-      queue.push_back(implicant_half);
-      queue.push_back(other_half);
-      trace_condition(manager, "   empilement de ", implicant_half);
-      trace_condition(manager, "   empilement de ", other_half);
+      queue.push_back({implicant_half, condition_text(manager, implicant_half)});
+      queue.push_back({other_half, condition_text(manager, other_half)});
+      std::cerr << "   empilement de " << queue[queue.size() - 2].text << std::endl;
+      std::cerr << "   empilement de " << queue.back().text << std::endl;
       split = true;
       break;
     }
     examination.finish();
     if (split) continue;
-    trace_condition(manager, "Adding :", m);
+    std::cerr << "Adding :" << m_text << std::endl;
     conditions.push_back(m);
   }
   return conditions;

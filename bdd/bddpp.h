@@ -260,6 +260,11 @@ class bddpp_manager {
   bdd_node* Bdd_cube_reduce(int a, bdd_node* x, int* lits, int& out);
   /// (a, x) cofactored by the literals of the cube (b, c).
   bdd_node* Bdd_cube_reduce(int a, bdd_node* x, int b, bdd_node* c, int& out);
+  /// f cofactored by the entries of lits (1 true, 2 free, other false) of
+  /// the variables f depends on, lits holding one entry per index: the same
+  /// function as the vector form of Bdd_cube_reduce, at a cost that follows
+  /// f and not the variable count.
+  bdd Bdd_cofactor_on_support(const bdd& f, const int* lits);
   /// f restricted by g: the AND, over the disjoint cubes peeled off g by
   /// Bdd_satisfy, of f cofactored by each cube.
   bdd Bdd_reduce(const bdd& f, const bdd& g);

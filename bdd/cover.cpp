@@ -30,6 +30,12 @@ std::vector<bdd> tail_disjunctions(bddpp_manager* m, const std::vector<bdd>& ite
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int type) {
   if (!belongs_to(this, f)) bad_handle_error("Bdd_sop", f);
+  // A product of literals is its own cover of every type: it is its only
+  // path, its only prime, and no literal of it can be dropped.
+  if (!Bdd_is_tautology(f) && bdd_internal::is_cube(bdd_internal::edge_of(f))) {
+    cover.assign(1, f);
+    return;
+  }
   switch (type) {
     case 1: Bdd_sop_1(f, cover); return;
     case 2: Bdd_sop_2(f, cover); return;

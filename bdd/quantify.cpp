@@ -82,6 +82,22 @@ namespace {
 
 }  // namespace
 
+bdd bddpp_manager::Bdd_cofactor_on_support(const bdd& f, const int* lits) {
+  if (f.node() == nullptr) null_function_error();
+  const edge function = edge_of(f);
+  if (is_constant(function)) return f;
+  // Reused from call to call: this runs once per equation and condition.
+  static thread_local std::vector<std::pair<long, int>> literals;
+  literals.clear();
+  for (long id : *bdd_internal::support_of(this, f.node())) {
+    const int value = lits[index_of_id[id]];
+    if (value != 2) literals.emplace_back(id, value == 1 ? 1 : 0);
+  }
+  if (literals.empty()) return f;
+  const edge cube = bdd_internal::cube_of_literals(this, literals);
+  return handle_of(this, bdd_internal::cofactor_by_cube(this, function, cube));
+}
+
 bdd_node* bddpp_manager::Bdd_cube_reduce(int a, bdd_node* x, int* lits, int& out) {
   if (x == nullptr) null_function_error();
   out = a;

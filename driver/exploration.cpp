@@ -1,6 +1,7 @@
 #include "driver/exploration.h"
 
 #include "automaton/b_automaton.h"
+#include "bdd/collector.h"
 #include "fsm/FSM.h"
 #include "util/list_helpers.h"
 
@@ -33,6 +34,11 @@ class state_numbering {
   }
 
   std::size_t size() const { return known_states_.size(); }
+
+  template <typename Visit>
+  void for_each_state(Visit visit) const {
+    for (const bdd& state : known_states_) visit(state);
+  }
 
  private:
   // A state is a canonical cube, so its node and link type identify it.
@@ -110,7 +116,20 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
   states.add(initial);
   queue.push_back(initial);
 
+  // Each state leaves behind the nodes of its forest copy and of its split;
+  // only the states, the transitions and what existed before are kept.
+  bdd_collector collector(&manager);
+  auto collect_garbage = [&] {
+    states.for_each_state([&](const bdd& state) { collector.keep(state); });
+    for (const FSM_transition& transition : transitions) {
+      collector.keep(transition.expression_trans);
+      collector.keep(transition.actions);
+    }
+    collector.collect();
+  };
+
   while (!queue.empty()) {
+    if (collector.due()) collect_garbage();
     write_progress(states.size(), queue.size());
     bdd state = queue.front();
     queue.pop_front();

@@ -15,21 +15,10 @@
 bdd Bdd_cofactor_by_literals(const bdd& f, int* lits) {
   bddpp_manager* manager = f.manager_ref();
   if (manager == nullptr || manager->Bdd_is_tautology(f)) return f;
-  // Only the entries of f's own variables matter. The package's literal
+  // Only the entries of f's own variables matter: the package's literal
   // vector form of Bdd_cube_reduce reads every entry of the vector, which
-  // would make each call cost the variable count: the cube of the entries
-  // that f depends on is built here instead, from the bottom up, one node
-  // per literal.
-  std::vector<long> fixed;
-  for (long index : manager->set_of_index_depend_on(f))
-    if (lits[index] != 2) fixed.push_back(index);
-  if (fixed.empty()) return f;
-  bdd cube = manager->Bdd_one();
-  for (auto index = fixed.rbegin(); index != fixed.rend(); ++index) {
-    bdd x = manager->Bdd_var_by_index(*index);
-    cube = manager->Bdd_and(lits[*index] == 1 ? x : manager->Bdd_not(x), cube);
-  }
-  return manager->Bdd_cube_reduce(f, cube);
+  // would make each call cost the variable count.
+  return manager->Bdd_cofactor_on_support(f, lits);
 }
 
 std::vector<std::pair<long, int>> cube_literal_list(const bdd& c) {

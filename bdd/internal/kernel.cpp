@@ -72,6 +72,16 @@ void unique_table_base::insert_or_replace(bdd_node* n) {
   insert(n);
 }
 
+void unique_table_base::relink_live_nodes() {
+  std::fill(heads(), heads() + mask + 1, nullptr);
+  count = 0;
+  store->for_each_allocated_node([this](bdd_node* n) {
+    if (n->var_id < 0) return;
+    link(n);
+    ++count;
+  });
+}
+
 // The nodes are read in allocation order, which walks memory forwards; the
 // old chains would visit them at random.
 void unique_table_base::grow() {
@@ -199,9 +209,16 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
   const std::size_t bucket = table.bucket_index(var_id, then_child, else_child, else_link);
   bdd_node* found = table.find(bucket, var_id, then_child, else_child, else_link);
   if (found != nullptr) return reinterpret_cast<edge>(found) | complement;
-  bdd_node* n = new (m->kernel->allocate_node())
-      bdd_node(m, m->node_counter, var_id, 0, else_link, then_child, else_child);
-  ++m->node_counter;
+  // A freed slot keeps its global_id, so that the ids, and the stamp vectors
+  // indexed by them, stay bounded by the size of the store.
+  bdd_node* n;
+  if (bdd_node* slot = m->kernel->take_free_node()) {
+    n = new (slot) bdd_node(m, slot->global_id, var_id, 0, else_link, then_child, else_child);
+  } else {
+    n = new (m->kernel->allocate_node())
+        bdd_node(m, m->node_counter, var_id, 0, else_link, then_child, else_child);
+    ++m->node_counter;
+  }
   ++then_child->refs;
   ++else_child->refs;
   table.insert(bucket, n);

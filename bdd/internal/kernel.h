@@ -126,6 +126,12 @@ class unique_table_base {
   void insert(bdd_node* n);
   /// Adds n, a node of the store, replacing a node of equal identity.
   void insert_or_replace(bdd_node* n);
+  /// Empties the table and links again every live node of the store (var_id
+  /// not negative), after a collection has freed some.
+  void relink_live_nodes();
+  /// True when Map_integrate has brought nodes from elsewhere or replaced
+  /// some: the store alone then no longer describes the table.
+  bool has_foreign_nodes() const { return !outsiders.empty() || !replaced.empty(); }
   /// The node store, which a rehash reads in allocation order.
   void set_store(const bdd_kernel_state* nodes) { store = nodes; }
   std::size_t size() const { return count; }
@@ -172,6 +178,23 @@ class bdd_kernel_state {
 
   /// Storage for one new node, never released before the manager.
   void* allocate_node();
+  /// A node freed by a collection, whose slot (and global_id) a new node can
+  /// take over; null when there is none.
+  bdd_node* take_free_node() {
+    bdd_node* n = free_nodes;
+    if (n != nullptr) free_nodes = n->unique_next;
+    return n;
+  }
+  /// Frees n, a node of the store that nothing alive points to: its variable
+  /// becomes dead_var_id and its slot goes to the free list.
+  void release_node(bdd_node* n) {
+    n->var_id = dead_var_id;
+    n->support = nullptr;
+    n->unique_next = free_nodes;
+    free_nodes = n;
+  }
+  /// The variable of a freed slot; walks of the store skip negative ids.
+  static constexpr long dead_var_id = -2;
   /// True when n lies in this store.
   bool owns(const bdd_node* n) const {
     for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk) {
@@ -275,6 +298,7 @@ class bdd_kernel_state {
   std::size_t next_chunk_nodes = 256;
 
   std::uint32_t visit_stamp = 0;
+  bdd_node* free_nodes = nullptr;  // chained through unique_next
 
   struct support_hash {
     std::size_t operator()(const bdd_support* s) const;

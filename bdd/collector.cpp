@@ -1,0 +1,64 @@
+#include "bdd/collector.h"
+
+#include "bdd/internal/kernel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this many nodes a collection would cost more than the memory it
+// saves: the cache is cleared by every collection.
+constexpr std::size_t smallest_collected_store = std::size_t(1) << 16;
+
+}  // namespace
+
+bdd_collector::bdd_collector(bddpp_manager* m)
+    : manager(m),
+      first_collectable_id(m->node_counter),
+      collect_above(std::max(smallest_collected_store, 2 * m->unique_table->size())) {}
+
+std::size_t bdd_collector::live_nodes() const { return manager->unique_table->size(); }
+
+bool bdd_collector::due() const {
+  return live_nodes() > collect_above && !manager->unique_table->has_foreign_nodes();
+}
+
+// Nodes older than the collector are kept whatever happens, and so are their
+// children, which are older still: the walk stops at them.
+void bdd_collector::keep(const bdd& f) {
+  bdd_node* root = f.node();
+  if (root == nullptr || root->global_id < first_collectable_id) return;
+  bdd_kernel_state& kernel = *manager->kernel;
+  if (stamp == 0) stamp = kernel.next_visit_stamp(static_cast<std::size_t>(manager->node_counter));
+  std::vector<std::uint32_t>& seen = kernel.visit_stamps;
+  if (seen[root->global_id] == stamp) return;
+  seen[root->global_id] = stamp;
+  pending.push_back(root);
+  while (!pending.empty()) {
+    bdd_node* n = pending.back();
+    pending.pop_back();
+    for (bdd_node* child : {n->then_node, n->else_node}) {
+      if (child->global_id < first_collectable_id || seen[child->global_id] == stamp) continue;
+      seen[child->global_id] = stamp;
+      pending.push_back(child);
+    }
+  }
+}
+
+void bdd_collector::collect() {
+  if (manager->unique_table->has_foreign_nodes()) return;
+  bdd_kernel_state& kernel = *manager->kernel;
+  if (stamp == 0) stamp = kernel.next_visit_stamp(static_cast<std::size_t>(manager->node_counter));
+  const std::vector<std::uint32_t>& seen = kernel.visit_stamps;
+  kernel.for_each_allocated_node([&](bdd_node* n) {
+    if (n->var_id < 0 || n->global_id < first_collectable_id || seen[n->global_id] == stamp)
+      return;
+    --n->then_node->refs;
+    --n->else_node->refs;
+    kernel.release_node(n);
+  });
+  manager->unique_table->relink_live_nodes();
+  kernel.clear_cache();
+  stamp = 0;
+  collect_above = std::max(smallest_collected_store, 2 * live_nodes());
+}

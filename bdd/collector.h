@@ -1,0 +1,42 @@
+#ifndef NETFOLD_BDD_COLLECTOR_H
+#define NETFOLD_BDD_COLLECTOR_H
+
+// Reclaiming the nodes of a manager that no kept function uses any more.
+// Handles are not counted, so the caller names the functions it keeps; every
+// node that existed when the collector was made is kept as well, so that
+// functions held by code that does not know of the collector stay valid.
+
+#include "bdd/bddpp.h"
+
+#include <cstddef>
+#include <vector>
+
+class bdd_collector {
+ public:
+  /// A collector of m's nodes made from now on.
+  explicit bdd_collector(bddpp_manager* m);
+  bdd_collector(const bdd_collector&) = delete;
+  bdd_collector& operator=(const bdd_collector&) = delete;
+
+  /// True when the store has grown enough since the last collection for one
+  /// to pay for its walk over the kept functions.
+  bool due() const;
+  /// Keeps f (and every node below it) through the next collect(). Between
+  /// the first keep() and collect() no other operation of the manager may run.
+  void keep(const bdd& f);
+  /// Frees every node made since the collector was created that no function
+  /// given to keep() since the last collection uses, and forgets the cached
+  /// results. Handles on freed nodes must not be used afterwards.
+  void collect();
+  /// Nodes in the unique table.
+  std::size_t live_nodes() const;
+
+ private:
+  bddpp_manager* manager;
+  long first_collectable_id;  // nodes of lower global_id are never freed
+  std::uint32_t stamp = 0;
+  std::vector<bdd_node*> pending;
+  std::size_t collect_above;
+};
+
+#endif

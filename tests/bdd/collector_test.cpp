@@ -1,0 +1,87 @@
+#include "bdd/collector.h"
+
+#include "truth_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using bdd_test::truth_table;
+
+// Majority of three of the five variables, and parity of all five: enough
+// nodes for the collection to have something to free.
+bdd majority(bddpp_manager& m, const std::vector<bdd>& x) {
+  return m.Bdd_or(m.Bdd_or(m.Bdd_and(x[0], x[1]), m.Bdd_and(x[1], x[2])), m.Bdd_and(x[0], x[2]));
+}
+
+bdd parity(bddpp_manager& m, const std::vector<bdd>& x) {
+  bdd f = m.Bdd_zero();
+  for (const bdd& v : x) f = m.Bdd_xor(f, v);
+  return f;
+}
+
+std::vector<bdd> five_variables(bddpp_manager& m) {
+  std::vector<bdd> x;
+  for (int i = 0; i < 5; ++i) x.push_back(m.New_var_last("x" + std::to_string(i)));
+  return x;
+}
+
+TEST(BddCollector, KeptFunctionsKeepTheirValuesAndTheRestIsFreed) {
+  bddpp_manager m;
+  std::vector<bdd> x = five_variables(m);
+  bdd_collector collector(&m);
+  const bdd kept = majority(m, x);
+  const std::uint32_t kept_table = truth_table(kept, 5);
+  // The parity and the products inside the majority are garbage.
+  const std::size_t before_parity = collector.live_nodes();
+  parity(m, x);
+  ASSERT_GT(collector.live_nodes(), before_parity);
+  collector.keep(kept);
+  collector.collect();
+  EXPECT_LT(collector.live_nodes(), before_parity);
+  EXPECT_GE(collector.live_nodes(), 5u + 3u);  // the variables and the majority
+  EXPECT_EQ(truth_table(kept, 5), kept_table);
+}
+
+TEST(BddCollector, NodesMadeBeforeTheCollectorAreNeverFreed) {
+  bddpp_manager m;
+  std::vector<bdd> x = five_variables(m);
+  const bdd older = parity(m, x);
+  bdd_collector collector(&m);
+  const std::size_t older_nodes = collector.live_nodes();
+  majority(m, x);
+  collector.collect();
+  EXPECT_EQ(collector.live_nodes(), older_nodes);
+  EXPECT_EQ(truth_table(older, 5), truth_table(parity(m, x), 5));
+  EXPECT_TRUE(parity(m, x) == older);
+}
+
+TEST(BddCollector, FunctionsBuiltAfterACollectionAreCanonicalAndCorrect) {
+  bddpp_manager m;
+  std::vector<bdd> x = five_variables(m);
+  bdd_collector collector(&m);
+  const bdd kept = majority(m, x);
+  const std::uint32_t parity_table = truth_table(parity(m, x), 5);
+  collector.keep(kept);
+  collector.collect();
+  // The freed slots are taken again by the new nodes.
+  const bdd rebuilt = parity(m, x);
+  EXPECT_EQ(truth_table(rebuilt, 5), parity_table);
+  EXPECT_TRUE(parity(m, x) == rebuilt);
+  EXPECT_TRUE(majority(m, x) == kept);
+  const bdd both = m.Bdd_and(kept, rebuilt);
+  EXPECT_EQ(truth_table(both, 5), truth_table(kept, 5) & parity_table);
+  EXPECT_TRUE(m.Bdd_or(m.Bdd_not(both), kept) == m.Bdd_one());
+}
+
+TEST(BddCollector, ASmallStoreIsNotWorthCollecting) {
+  bddpp_manager m;
+  std::vector<bdd> x = five_variables(m);
+  bdd_collector collector(&m);
+  parity(m, x);
+  EXPECT_FALSE(collector.due());
+}
+
+}  // namespace
