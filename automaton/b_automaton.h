@@ -15,6 +15,8 @@
 #include <list>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 /// Declaration of an automaton: the names of its signals, the manager, the
 /// forest and every variable in the fixed layout.
@@ -105,7 +107,16 @@ class b_automaton {
   bdd invariant;                  ///< not read by the exploration
 
  private:
+  /// wood->earliest_sort(), sorted again only when an equation or a date
+  /// has changed since the last call.
+  const std::vector<long>& evaluation_order();
+
   bool owns_declaration_data;
+  // (early date, index) of the dated equations by increasing index, as the
+  // order below was computed from them.
+  std::vector<std::pair<long, long>> dated_equations;
+  std::vector<long> sorted_equations;
+  bool sorted_once = false;
 };
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "util/formspp.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string condition_text(bddpp_manager* manager, const bdd& f) {
@@ -12,13 +14,44 @@ std::string condition_text(bddpp_manager* manager, const bdd& f) {
 
 }  // namespace
 
+// The order is that of earliest_sort: by early date, then by index. It is
+// checked against the forest on every call, at the cost of one pass over the
+// table, since the forest can change between two steps.
+const std::vector<long>& b_automaton::evaluation_order() {
+  const int count = wood->Nb_bdd_vars();
+  const long level = wood->Nb_level();
+  Bddexpression** table = wood->Exp_table();
+  std::size_t matched = 0;
+  bool unchanged = sorted_once;
+  for (long i = 0; i < count && unchanged; ++i) {
+    const Bddexpression* equation = table[i];
+    if (equation == nullptr || equation->EarlyDate < 0 || equation->EarlyDate > level) continue;
+    unchanged = matched < dated_equations.size() &&
+                dated_equations[matched] == std::make_pair(equation->EarlyDate, i);
+    ++matched;
+  }
+  if (unchanged && matched == dated_equations.size()) return sorted_equations;
+  dated_equations.clear();
+  for (long i = 0; i < count; ++i) {
+    const Bddexpression* equation = table[i];
+    if (equation == nullptr || equation->EarlyDate < 0 || equation->EarlyDate > level) continue;
+    dated_equations.emplace_back(equation->EarlyDate, i);
+  }
+  std::vector<std::pair<long, long>> by_date(dated_equations);
+  std::sort(by_date.begin(), by_date.end());
+  sorted_equations.clear();
+  for (const auto& entry : by_date) sorted_equations.push_back(entry.second);
+  sorted_once = true;
+  return sorted_equations;
+}
+
 int b_automaton::evaluation_etat_suivant(int* in, int report, int* out) {
   bddpp_manager* manager = wood->manager;
   const long count = manager->nb_vars;
   for (long i = 0; i < count; ++i) out[i] = in[i];
   std::string error_text;
 
-  std::list<long> order = wood->earliest_sort();
+  const std::vector<long>& order = evaluation_order();
   if (order.empty()) {
     if (report != 0) {
       error_text = "ERROR IN SORTING EQUATIONS ... ";

@@ -47,9 +47,13 @@ std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
   return std::set<long>(support->begin(), support->end());
 }
 
+// Indices grow with ids (variables are only appended), so each insertion
+// goes at the end.
 std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
   std::set<long> indices;
-  for (long id : set_of_id_depend_on(f)) indices.insert(indices.end(), index_of_id[id]);
+  const bdd_support* support = checked_support(this, f);
+  if (support == nullptr) return indices;
+  for (long id : *support) indices.insert(indices.end(), index_of_id[id]);
   return indices;
 }
 

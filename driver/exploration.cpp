@@ -5,6 +5,7 @@
 #include "fsm/FSM.h"
 #include "util/list_helpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -97,6 +98,33 @@ bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
   return outputs;
 }
 
+namespace {
+
+// internal_b_automaton_filtre_sorties with the output variables found once:
+// comparing every variable's name with the output names on every transition
+// costs more than the rest of the transition.
+class output_filter {
+ public:
+  output_filter(bddpp_manager& manager, std::list<std::string>& output_names) : manager(manager) {
+    for (long i = 0; i < manager.nb_vars; ++i)
+      if (item_in(output_names, manager.Name_var_by_index(i))) output_indices.push_back(i);
+  }
+
+  bdd outputs_set_in(const int* values) {
+    bdd outputs = manager.Bdd_one();
+    for (long i : output_indices)
+      if (values[i] == 1) outputs = manager.Bdd_and(outputs, manager.Bdd_var_by_index(i));
+    if (outputs == manager.Bdd_one()) return manager.Bdd_zero();
+    return outputs;
+  }
+
+ private:
+  bddpp_manager& manager;
+  std::vector<long> output_indices;
+};
+
+}  // namespace
+
 FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
   bddpp_manager& manager = *automaton.manager_associe();
   const int state_vars = automaton.nb_state_vars();
@@ -104,9 +132,13 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
                                     automaton.nb_outputs() + automaton.nb_locals();
   std::vector<int> current(vector_length, 2);
   std::vector<int> result(vector_length, 2);
+  // The state entries of a result, free everywhere else: the next state is
+  // their cube, with no detour through the cube of every variable.
+  std::vector<int> next_state_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2);
 
   std::list<FSM_input> inputs = input_list_of(automaton);
   std::list<std::string> output_names = output_name_list_of(automaton);
+  output_filter filter(manager, output_names);
   std::list<FSM_transition> transitions;
 
   automaton.etat_init(current.data());
@@ -138,13 +170,14 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
     for (const bdd& condition : conditions) {
       literals_of(manager, manager.Bdd_and(condition, state), current);
       if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) std::exit(1);
-      bdd next = manager.Bdd_keep_first_variables(manager.Literals_to_bdd(result.data()), state_vars);
+      std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
+      bdd next = manager.Literals_to_bdd(next_state_literals.data());
       int post = states.number_of(next);
       if (post == 0) {
         post = states.add(next);
         queue.push_back(next);
       }
-      bdd outputs = internal_b_automaton_filtre_sorties(&manager, result.data(), output_names);
+      bdd outputs = filter.outputs_set_in(result.data());
       transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
     }
   }
