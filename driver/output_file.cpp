@@ -24,13 +24,26 @@ bool is_read_only_file(const std::string& path) {
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The permissions the file will have once in place: those of the file it
+// replaces, or those a newly created file gets under the user's umask.
+// mkstemp makes the temporary readable by its owner only.
+mode_t final_permissions(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 // Creates an empty, uniquely named file in the directory of `path`.
 bool create_temporary_beside(const std::string& path, std::string& temporary) {
   temporary = path + ".partial-XXXXXX";
   int descriptor = mkstemp(&temporary[0]);
   if (descriptor < 0) return false;
+  bool permitted = fchmod(descriptor, final_permissions(path)) == 0;
   close(descriptor);
-  return true;
+  if (!permitted) std::remove(temporary.c_str());
+  return permitted;
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// Output files appear under their final name only once complete.
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::netfold_path;
+using netfold_test::ProcessResult;
+using netfold_test::read_file;
+using netfold_test::write_file;
+
+namespace {
+
+// A toggle with twenty outputs of a thousand characters each: its listing
+// is over 100 KiB while its trace on standard error stays short.
+std::string toggle_with_long_outputs() {
+  std::string outputs, tables;
+  for (char letter = 'a'; letter < 'a' + 20; ++letter) {
+    std::string name(1000, letter);
+    outputs += " " + name;
+    tables += ".names s " + name + "\n1 1\n";
+  }
+  return ".model t\n.inputs e\n.outputs" + outputs + "\n.latch n s 0\n.names e s n\n10 1\n01 1\n" +
+         tables + ".end\n";
+}
+
+// Runs `netfold t -doc` in `directory` after `prepare` has set up the child.
+ProcessResult run_netfold_doc(const std::string& directory, void (*prepare)()) {
+  return netfold_test::run_in_child([&] {
+    prepare();
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "t", "-doc", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+}
+
+// Standard error is captured in a file too, so the cap leaves room for it.
+void limit_files_to_64_kib() {
+  struct rlimit limit = {65536, 65536};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void limit_files_to_64_kib_without_signal() {
+  signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+  limit_files_to_64_kib();
+}
+
+void set_umask_022() { umask(022); }
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return names;
+  while (dirent* entry = readdir(listing)) names.push_back(entry->d_name);
+  closedir(listing);
+  return names;
+}
+
+bool has_partial_file(const std::string& directory) {
+  for (const std::string& name : names_in(directory))
+    if (name.find(".partial-") != std::string::npos) return true;
+  return false;
+}
+
+mode_t permissions_of(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+TEST(OutputFiles, ARunKilledWhileWritingLeavesTheFinalNameUntouched) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/t.blif", toggle_with_long_outputs());
+  write_file(directory + "/t.doc", "previous listing\n");
+  ProcessResult result = run_netfold_doc(directory, limit_files_to_64_kib);
+  EXPECT_EQ(result.exit_code, 128 + SIGXFSZ) << result.err;
+  EXPECT_EQ(read_file(directory + "/t.doc"), "previous listing\n");
+}
+
+TEST(OutputFiles, AFailedWriteIsReportedAndLeavesNoFileBehind) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/t.blif", toggle_with_long_outputs());
+  ProcessResult result = run_netfold_doc(directory, limit_files_to_64_kib_without_signal);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("cannot write file t.doc: writing failed"), std::string::npos) << result.err;
+  EXPECT_FALSE(file_exists(directory + "/t.doc"));
+  EXPECT_FALSE(has_partial_file(directory));
+}
+
+TEST(OutputFiles, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirPermissions) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/t.blif", toggle_with_long_outputs());
+  ProcessResult created = run_netfold_doc(directory, set_umask_022);
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  EXPECT_EQ(permissions_of(directory + "/t.doc"), 0644u);
+
+  chmod((directory + "/t.doc").c_str(), 0640);
+  ProcessResult replaced = run_netfold_doc(directory, set_umask_022);
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(permissions_of(directory + "/t.doc"), 0640u);
+  EXPECT_FALSE(has_partial_file(directory));
+}
+
+}  // namespace
