@@ -33,6 +33,14 @@ using netfold_test::write_file;
 
 namespace {
 
+// The sanitizers make the runs tens of times slower; their builds check the
+// same shapes at a tenth of the size.
+#ifdef NETFOLD_ADDRESS_SANITIZER
+constexpr int size_divisor = 10;
+#else
+constexpr int size_divisor = 1;
+#endif
+
 struct timed_run {
   ProcessResult result;
   double seconds;
@@ -61,10 +69,10 @@ struct completing_case {
 // complete in seconds.
 TEST(StressNetlists, DeepAndWideNetlistsComplete) {
   const completing_case cases[] = {
-      {"100000 chained buffers", [] { return netfold_stress::buffer_chain(100000); }, 1},
-      {"a table of 100000 rows", [] { return netfold_stress::long_table(17, 100000); }, 1},
+      {"100000 chained buffers", [] { return netfold_stress::buffer_chain(100000 / size_divisor); }, 1},
+      {"a table of 100000 rows", [] { return netfold_stress::long_table(17, 100000 / size_divisor); }, 1},
       {"5000 latches", [] { return netfold_stress::latch_bank(5000); }, 2},
-      {"names of 10000 characters", [] { return netfold_stress::long_names(10000); }, 2},
+      {"names of 10000 characters", [] { return netfold_stress::long_names(10000 / size_divisor); }, 2},
   };
   for (const completing_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,9 +92,10 @@ TEST(StressNetlists, DeepAndWideNetlistsComplete) {
 // Long names pass through every writer whole.
 TEST(StressNetlists, LongNamesReachTheOutputsWhole) {
   std::string directory = make_temporary_directory();
-  timed_run run = run_on(directory, netfold_stress::long_names(10000));
+  const int length = 10000 / size_divisor;
+  timed_run run = run_on(directory, netfold_stress::long_names(length));
   ASSERT_EQ(run.result.exit_code, 0) << tail_of(run.result.err);
-  const std::string input_name = std::string(9999, 'e') + "x";
+  const std::string input_name = std::string(length - 1, 'e') + "x";
   for (const char* suffix : {".doc", ".oc", ".mvk"})
     EXPECT_NE(read_file(directory + "/n" + suffix).find(input_name), std::string::npos) << suffix;
 }
