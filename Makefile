@@ -12,8 +12,10 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
-# Any sanitizer report fails the test that produced it.
+# Any sanitizer report fails the test that produced it; tests/lsan.supp names
+# the objects kept until the process ends by design.
 SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: demo check deps build check-release check-sanitized check-fuzz
