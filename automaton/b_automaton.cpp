@@ -102,6 +102,7 @@ b_automaton::b_automaton(b_autom_dec* dec, int* initial_values, bdd assertion, b
 }
 
 b_automaton::~b_automaton() {
+  working_forest.reset();  // before the forest whose manager it shares
   delete[] initial_values;
   if (!owns_declaration_data) return;
   delete[] state_names;

@@ -12,7 +12,11 @@
 #include "bdd/bddpp.h"
 #include "expr/Bddexpression.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <list>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -110,6 +114,8 @@ class b_automaton {
   /// wood->earliest_sort(), sorted again only when an equation or a date
   /// has changed since the last call.
   const std::vector<long>& evaluation_order();
+  /// The prime cover of a condition as the split trace writes it.
+  const std::string& split_condition_text(const bdd& condition);
 
   bool owns_declaration_data;
   // (early date, index) of the dated equations by increasing index, as the
@@ -117,6 +123,14 @@ class b_automaton {
   std::vector<std::pair<long, long>> dated_equations;
   std::vector<long> sorted_equations;
   bool sorted_once = false;
+  // The forest that old_sensibilite_entrees simplifies, assigned again for
+  // each state so that its tables keep their storage.
+  std::unique_ptr<Bddexpressionwood> working_forest;
+  // Texts of split_condition_text by node and link type, for the collection count
+  // of the manager they were written at.
+  static constexpr std::size_t largest_text_cache = std::size_t(1) << 16;
+  std::map<std::pair<const bdd_node*, int>, std::string> condition_texts;
+  std::uint64_t condition_texts_collections = 0;
 };
 
 #endif

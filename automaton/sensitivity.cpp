@@ -2,6 +2,7 @@
 // equation is constant under each part.
 
 #include "automaton/b_automaton.h"
+#include "bdd/collector.h"
 
 #include <deque>
 #include <iostream>
@@ -12,13 +13,6 @@
 namespace {
 
 using literal_list = std::vector<std::pair<long, int>>;
-
-// The prime cover of a condition as the trace writes it. A condition is
-// written when it is pushed, when it is examined and when it is kept: its
-// text is computed once and travels with it.
-std::string condition_text(bddpp_manager* manager, const bdd& condition) {
-  return manager->Print_sop_to_String("+", ".", "!", "", condition, 2);
-}
 
 struct pending_condition {
   bdd condition;
@@ -212,13 +206,34 @@ class condition_examination {
 
 }  // namespace
 
+// A condition is written when it is pushed, when it is examined and when it
+// is kept, and the splits of successive states meet the same conditions
+// again: its prime cover is computed once, until a collection may give its
+// node another function.
+const std::string& b_automaton::split_condition_text(const bdd& condition) {
+  bddpp_manager* manager = wood->manager;
+  const std::uint64_t collections = bdd_collections_of(manager);
+  if (collections != condition_texts_collections || condition_texts.size() > largest_text_cache) {
+    condition_texts.clear();
+    condition_texts_collections = collections;
+  }
+  auto entry = condition_texts.try_emplace({condition.node(), condition.link_type()});
+  if (entry.second)
+    entry.first->second = manager->Print_sop_to_String("+", ".", "!", "", condition, 2);
+  return entry.first->second;
+}
+
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   bddpp_manager* manager = wood->manager;
   std::list<bdd> conditions;
   std::cerr << "call sensibilite_entrees()" << std::endl;
 
   shared_manager_scope shared(wood);
-  Bddexpressionwood working(wood);
+  if (working_forest == nullptr)
+    working_forest = std::make_unique<Bddexpressionwood>(wood);
+  else
+    *working_forest = *wood;
+  Bddexpressionwood& working = *working_forest;
   working.reduce_expressions(state);
   if (working.global_tautology()) {
     conditions.push_back(manager->Bdd_one());
@@ -239,7 +254,7 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   condition_examination examination(manager, defined_by_equation, 2L * nb_state_vars_,
                                     nb_inputs_);
   std::deque<pending_condition> queue;
-  queue.push_back({manager->Bdd_one(), condition_text(manager, manager->Bdd_one())});
+  queue.push_back({manager->Bdd_one(), split_condition_text(manager->Bdd_one())});
   while (!queue.empty()) {
     const bdd m = queue.front().condition;
     const std::string m_text = std::move(queue.front().text);
@@ -262,8 +277,8 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
       bdd e = examination.splitting_implicant(f, l);
       bdd implicant_half = manager->Bdd_and(m, e);
       bdd other_half = manager->Bdd_and(m, manager->Bdd_not(e));
-      queue.push_back({implicant_half, condition_text(manager, implicant_half)});
-      queue.push_back({other_half, condition_text(manager, other_half)});
+      queue.push_back({implicant_half, split_condition_text(implicant_half)});
+      queue.push_back({other_half, split_condition_text(other_half)});
       std::cerr << "   empilement de " << queue[queue.size() - 2].text << std::endl;
       std::cerr << "   empilement de " << queue.back().text << std::endl;
       split = true;

@@ -243,6 +243,9 @@ class bddpp_manager {
   std::set<long> set_of_id_depend_on(const bdd& f);
   /// Indices of the variables f depends on.
   std::set<long> set_of_index_depend_on(const bdd& f);
+  /// True when `indices` is set_of_index_depend_on(f); false, silently, for
+  /// a handle of another manager.
+  bool Depends_on_exactly(const bdd& f, const std::set<long>& indices);
   /// out[i] = 1 when f depends on the variable at index i, else 0, for the
   /// nb_vars entries of out.
   void Present_variables(const bdd& f, int* out);

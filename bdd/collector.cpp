@@ -12,6 +12,8 @@ constexpr std::size_t smallest_collected_store = std::size_t(1) << 16;
 
 }  // namespace
 
+std::uint64_t bdd_collections_of(const bddpp_manager* m) { return m->kernel->collections; }
+
 bdd_collector::bdd_collector(bddpp_manager* m)
     : manager(m),
       first_collectable_id(m->node_counter),
@@ -59,6 +61,7 @@ void bdd_collector::collect() {
   });
   manager->unique_table->relink_live_nodes();
   kernel.clear_cache();
+  ++kernel.collections;
   stamp = 0;
   collect_above = std::max(smallest_collected_store, 2 * live_nodes());
 }

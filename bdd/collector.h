@@ -9,7 +9,12 @@
 #include "bdd/bddpp.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+/// The number of collections m has gone through: a node of m denotes the
+/// same function as long as this number stays the same.
+std::uint64_t bdd_collections_of(const bddpp_manager* m);
 
 class bdd_collector {
  public:

@@ -57,6 +57,16 @@ std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
   return indices;
 }
 
+bool bddpp_manager::Depends_on_exactly(const bdd& f, const std::set<long>& indices) {
+  if (f.manager_ref() != this || f.node() == nullptr || f.node()->manager != this) return false;
+  const bdd_support* support = support_of(this, f.node());
+  if (static_cast<std::size_t>(support->size) != indices.size()) return false;
+  auto index = indices.begin();
+  for (long id : *support)
+    if (index_of_id[id] != *index++) return false;
+  return true;
+}
+
 void bddpp_manager::Present_variables(const bdd& f, int* out) {
   for (long i = 0; i < nb_vars; ++i) out[i] = 0;
   for (long index : set_of_index_depend_on(f)) out[index] = 1;

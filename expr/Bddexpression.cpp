@@ -28,15 +28,21 @@ Bddexpression::Bddexpression(std::string name, Bddexpressionwood* wood, bdd var,
   if (index >= 0 && index < wood->nb_bdd_vars) wood->late_dates[index] = late_date;
 }
 
-Bddexpression::Bddexpression(Bddexpressionwood* wood, Bddexpression& src)
-    : wood(wood),
-      name(src.name),
-      Abstraction(1),
-      ExpDef(src.ExpDef),
-      W(src.W),
-      dependances(src.dependances),
-      EarlyDate(src.EarlyDate),
-      UserType(src.UserType) {
+Bddexpression::Bddexpression(Bddexpressionwood* wood, Bddexpression& src) {
+  assign_copy(wood, src);
+}
+
+void Bddexpression::assign_copy(Bddexpressionwood* destination, Bddexpression& src) {
+  wood = destination;
+  name = src.name;
+  BddVar = bdd();
+  Abstraction = 1;
+  ExpDef = src.ExpDef;
+  BddExp = bdd();
+  W = src.W;
+  dependances = src.dependances;
+  EarlyDate = src.EarlyDate;
+  UserType = src.UserType;
   if (wood == nullptr || wood->manager == nullptr) return;
   Abstraction = src.Abstraction;
   bddpp_manager* to = wood->manager;
@@ -69,6 +75,8 @@ void Bddexpression::setLateDate(long date) {
 
 void Bddexpression::internal_build_dependances() {
   if (Abstraction != 0 || wood == nullptr || wood->manager == nullptr) return;
+  // Most calls find the set unchanged; comparing costs no allocation.
+  if (wood->manager->Depends_on_exactly(BddExp, dependances)) return;
   dependances = wood->manager->set_of_index_depend_on(BddExp);
 }
 
@@ -105,34 +113,56 @@ void Bddexpressionwood::allocate_empty_tables() {
 
 Bddexpressionwood::Bddexpressionwood(Bddexpressionwood* src)
     : manager_shared(0), manager(nullptr), nb_bdd_vars(0), table_capacity(1), nb_level(0) {
-  copy_from(*src);
+  std::vector<Bddexpression*> none;
+  copy_from(*src, none);
 }
 
+// The exploration assigns a working forest once per state: its equations are
+// filled again rather than freed and allocated anew.
 Bddexpressionwood& Bddexpressionwood::operator=(const Bddexpressionwood& src) {
   if (this == &src) return *this;
+  std::vector<Bddexpression*> spare;
+  for (Bddexpression*& e : exp_table) {
+    if (e == nullptr) continue;
+    spare.push_back(e);
+    e = nullptr;
+  }
   release_contents();
-  copy_from(src);
+  copy_from(src, spare);
+  for (Bddexpression* e : spare) delete e;
   return *this;
 }
 
-void Bddexpressionwood::copy_from(const Bddexpressionwood& src) {
+void Bddexpressionwood::copy_from(const Bddexpressionwood& src, std::vector<Bddexpression*>& spare) {
   nb_level = src.nb_level;
   manager_shared = src.manager_shared;
   manager = src.manager_shared == 1 ? src.manager : new bddpp_manager(src.manager);
   defined = src.defined;
   table_capacity = src.table_capacity;
   exp_table.assign(table_capacity, nullptr);
-  users.assign(table_capacity, std::set<long>());
   late_dates.assign(table_capacity, 0);
   // The tables first cover what src covers; update_bdd_vars then reaches the
   // manager's count (the same unless src has not seen its newest variables).
+  // A forest assigned again keeps the storage of its sets.
   nb_bdd_vars = src.nb_bdd_vars;
-  for (int i = 0; i < nb_bdd_vars; ++i) {
-    users[i] = src.users[i];
-    late_dates[i] = src.late_dates[i];
+  users.resize(table_capacity);
+  for (int i = 0; i < table_capacity; ++i) {
+    if (i < nb_bdd_vars)
+      users[i] = src.users[i];
+    else
+      users[i].clear();
   }
-  for (int i = 0; i < nb_bdd_vars; ++i)
-    if (src.exp_table[i] != nullptr) exp_table[i] = new Bddexpression(this, *src.exp_table[i]);
+  for (int i = 0; i < nb_bdd_vars; ++i) late_dates[i] = src.late_dates[i];
+  for (int i = 0; i < nb_bdd_vars; ++i) {
+    if (src.exp_table[i] == nullptr) continue;
+    if (spare.empty()) {
+      exp_table[i] = new Bddexpression(this, *src.exp_table[i]);
+      continue;
+    }
+    exp_table[i] = spare.back();
+    spare.pop_back();
+    exp_table[i]->assign_copy(this, *src.exp_table[i]);
+  }
   update_bdd_vars();
 }
 

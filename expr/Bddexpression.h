@@ -31,6 +31,9 @@ class Bddexpression {
   Bddexpression(const Bddexpression&) = delete;
   Bddexpression& operator=(const Bddexpression&) = delete;
 
+  /// Becomes what the copy constructor would make of `src` in `wood`,
+  /// keeping the storage of its strings and set.
+  void assign_copy(Bddexpressionwood* wood, Bddexpression& src);
   /// Sets the tag read by the simplifications' keep lists.
   void setUserType(int type);
   /// Writes the late date of the defined variable into the forest.
@@ -136,7 +139,9 @@ class Bddexpressionwood {
 
  private:
   void allocate_empty_tables();
-  void copy_from(const Bddexpressionwood& src);
+  /// Copies src; the equations of `spare` are taken over and filled again
+  /// before any new one is allocated.
+  void copy_from(const Bddexpressionwood& src, std::vector<Bddexpression*>& spare);
   void release_contents();
   void add_user(long used, long user);
   void remove_user(long used, long user);

@@ -1,10 +1,11 @@
 // Simplification of a forest under a condition and substitution of the
 // equations that became constant.
 //
-// Every cofactor by a cube goes through one literal vector filled once per
-// call and Bdd_cofactor_by_literals, whose cost follows the equation, not the
-// variable count: per equation, anything that walks all the variables would
-// make the per-state hot path quadratic.
+// A cofactor by a cube goes through one literal vector filled once per call
+// and Bdd_cofactor_by_literals, or, for a single constant, through the cube
+// of its one literal: the cost follows the equation, not the variable count.
+// Per equation, anything that walks all the variables would make the
+// per-state hot path quadratic.
 
 #include "expr/Bddexpression.h"
 
@@ -49,7 +50,8 @@ void Bddexpressionwood::reduce_expressions(bdd c) {
 
 void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
   const bool by_literals = manager->Bdd_is_cube(c) && !manager->Bdd_is_tautology(c);
-  std::vector<int> literals;
+  // Reused from call to call: the exploration simplifies a forest per state.
+  static thread_local std::vector<int> literals;
   if (by_literals) {
     literals.assign(manager->nb_vars, 2);
     for (const auto& literal : cube_literal_list(c)) literals[literal.first] = literal.second;
@@ -57,9 +59,18 @@ void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
   for (long i : defined) {
     Bddexpression* equation = i < nb_bdd_vars ? exp_table[i] : nullptr;
     if (equation == nullptr || equation->BddExp.node() == nullptr) continue;
+    const bdd simplified = by_literals
+                               ? Bdd_cofactor_by_literals(equation->BddExp, literals.data())
+                               : manager->Bdd_reduce(equation->BddExp, c);
+    // An equation that the condition leaves alone, with dependances up to
+    // date, keeps its variables: nothing to recompute.
+    if (simplified == equation->BddExp && equation->Abstraction == 0 &&
+        manager->Depends_on_exactly(simplified, equation->dependances)) {
+      update_bdd_vars();
+      continue;
+    }
     std::set<long> before = equation->set_of_index_used_variables();
-    equation->BddExp = by_literals ? Bdd_cofactor_by_literals(equation->BddExp, literals.data())
-                                   : manager->Bdd_reduce(equation->BddExp, c);
+    equation->BddExp = simplified;
     equation->build_normal_dependances();
     std::set<long> after = equation->set_of_index_used_variables();
     if (after == before) continue;
@@ -89,24 +100,27 @@ void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
   for (long i : defined)
     if (substitutable(i)) pending.insert(i);
 
-  std::vector<int> literals(manager->nb_vars, 2);
   std::set<long> removed;
   while (!pending.empty()) {
     long i = *pending.begin();
     pending.erase(pending.begin());
     if (!substitutable(i)) continue;
     Bddexpression* equation = exp_table[i];
-    literals[i] = manager->Bdd_is_tautology(equation->BddExp, 1) ? 1 : 0;
+    // One variable is fixed at a time: its literal is the whole cube.
+    const bdd variable = manager->Bdd_var_by_index(i);
+    const bdd literal = manager->Bdd_is_tautology(equation->BddExp, 1) ? variable
+                                                                        : manager->Bdd_not(variable);
     for (long user : users[i]) {
       Bddexpression* user_equation = user < nb_bdd_vars ? exp_table[user] : nullptr;
       if (user_equation == nullptr || user_equation->Abstraction != 0 ||
           user_equation->BddExp.node() == nullptr)
         continue;
-      user_equation->BddExp = Bdd_cofactor_by_literals(user_equation->BddExp, literals.data());
+      const bdd& f = user_equation->BddExp;
+      if (!manager->Bdd_is_tautology(f) && manager->Bdd_depends_on(f, variable))
+        user_equation->BddExp = manager->Bdd_cube_reduce(f, literal);
       user_equation->internal_build_dependances();
       if (user != i && substitutable(user)) pending.insert(user);
     }
-    literals[i] = 2;
     if (!item_in(keep, equation->UserType)) {
       delete equation;
       exp_table[i] = nullptr;

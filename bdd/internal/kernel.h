@@ -251,6 +251,8 @@ class bdd_kernel_state {
   /// Unique over every manager ever made, so that a key naming a node of
   /// another manager can never match after that manager is gone.
   std::uint64_t serial;
+  /// Collections so far: freed slots make new nodes at old addresses.
+  std::uint64_t collections = 0;
   /// Distinguishes the calls of Bdd_eval_for_literal in the cache.
   std::uint64_t eval_epoch = 0;
   const bdd_support* empty_support;
