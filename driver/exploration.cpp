@@ -1,5 +1,7 @@
 #include "driver/exploration.h"
 
+#include "driver/driver_exit.h"
+
 #include "automaton/b_automaton.h"
 #include "bdd/collector.h"
 #include "fsm/FSM.h"
@@ -169,7 +171,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
     std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
     for (const bdd& condition : conditions) {
       literals_of(manager, manager.Bdd_and(condition, state), current);
-      if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) std::exit(1);
+      if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) driver_exit(1);
       std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
       bdd next = manager.Literals_to_bdd(next_state_literals.data());
       int post = states.number_of(next);

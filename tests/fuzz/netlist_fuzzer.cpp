@@ -166,6 +166,7 @@ void __real_exit(int code);
   refuse(exit_code);
 }
 [[noreturn]] void __wrap__ZN12bdd_internal11end_processEv() { refuse(1); }
+[[noreturn]] void __wrap__Z11driver_exiti(int exit_code) { refuse(exit_code); }
 
 int LLVMFuzzerInitialize(int*, char***) {
   // Messages go to standard error rather than to a box nobody closes.
