@@ -18,9 +18,38 @@ void Bddexpressionwood::internal_global_build_dependances() {
   }
 }
 
-// Both propagations are depth-first walks; they keep their own stack of
-// frames because a chain of equations makes them as deep as twice the
-// variable count.
+namespace {
+
+// Both propagations are depth-first walks that keep their own stack of
+// frames, because a chain of equations makes them as deep as twice the
+// variable count. `raise(at, date)` records a later date at `at` and says
+// whether to go on from there; `next_of(at)` is the set of variables to go on
+// to. Entries at or past `count` are not equations and are skipped.
+template <typename Raise, typename NextOf>
+void propagate_depth_first(long index, long date, long count, Raise raise, NextOf next_of) {
+  struct frame {
+    long date;
+    std::set<long>::const_iterator next, end;
+  };
+  if (!raise(index, date)) return;
+  const std::set<long>& first = next_of(index);
+  std::vector<frame> stack{{date, first.begin(), first.end()}};
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    while (top.next != top.end && *top.next >= count) ++top.next;
+    if (top.next == top.end) {
+      stack.pop_back();
+      continue;
+    }
+    long reached = *top.next++;
+    long reached_date = top.date + 1;
+    if (!raise(reached, reached_date)) continue;
+    const std::set<long>& next = next_of(reached);
+    stack.push_back({reached_date, next.begin(), next.end()});
+  }
+}
+
+}  // namespace
 
 void Bddexpressionwood::early_propagation(long index, long date) {
   const long count = nb_bdd_vars;
@@ -32,23 +61,8 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     if (new_date + 1 > nb_level) nb_level = static_cast<int>(new_date + 1);
     return nb_level <= 2 * count;
   };
-  struct frame {
-    long date;
-    std::set<long>::const_iterator next, end;
-  };
-  if (!raise(index, date)) return;
-  std::vector<frame> stack{{date, users[index].begin(), users[index].end()}};
-  while (!stack.empty()) {
-    frame& top = stack.back();
-    while (top.next != top.end && *top.next >= count) ++top.next;
-    if (top.next == top.end) {
-      stack.pop_back();
-      continue;
-    }
-    long user = *top.next++;
-    long user_date = top.date + 1;
-    if (raise(user, user_date)) stack.push_back({user_date, users[user].begin(), users[user].end()});
-  }
+  auto users_of = [&](long at) -> const std::set<long>& { return users[at]; };
+  propagate_depth_first(index, date, count, raise, users_of);
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
@@ -60,27 +74,8 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     if (new_date + 1 > nb_level) nb_level = static_cast<int>(new_date + 1);
     return exp_table[at] != nullptr && nb_level <= 2 * count;
   };
-  struct frame {
-    long date;
-    std::set<long>::const_iterator next, end;
-  };
-  if (!raise(index, date)) return;
-  const std::set<long>& first = exp_table[index]->dependances;
-  std::vector<frame> stack{{date, first.begin(), first.end()}};
-  while (!stack.empty()) {
-    frame& top = stack.back();
-    while (top.next != top.end && *top.next >= count) ++top.next;
-    if (top.next == top.end) {
-      stack.pop_back();
-      continue;
-    }
-    long used = *top.next++;
-    long used_date = top.date + 1;
-    if (raise(used, used_date)) {
-      const std::set<long>& dependances = exp_table[used]->dependances;
-      stack.push_back({used_date, dependances.begin(), dependances.end()});
-    }
-  }
+  auto dependances_of = [&](long at) -> const std::set<long>& { return exp_table[at]->dependances; };
+  propagate_depth_first(index, date, count, raise, dependances_of);
 }
 
 // The dates in the order of compute_dates, one propagation after the other.
