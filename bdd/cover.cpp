@@ -1,6 +1,8 @@
 #include "bdd/bddpp.h"
 
+#include "bdd/internal/cube_expansion.h"
 #include "bdd/internal/kernel.h"
+#include "bdd/internal/large_primes.h"
 
 #include <iostream>
 #include <iterator>
@@ -13,6 +15,14 @@ namespace {
   std::cerr << "   bdd : " << f << ", is not allocated or associated with a bad BDD manager..."
             << std::endl;
   bdd_internal::end_process();
+}
+
+// Past this many nodes the ternary tree is not walked: its leaves are
+// visited one by one, each compared with the implicants found so far.
+constexpr std::size_t largest_walked_ternary_tree = 1 << 12;
+
+bool ternary_tree_is_small(bddpp_manager* m, const bdd& f) {
+  return bdd_internal::ternary_tree_within(m, f, largest_walked_ternary_tree);
 }
 
 bool belongs_to(bddpp_manager* m, const bdd& f) {
@@ -67,16 +77,11 @@ void bddpp_manager::Bdd_sop_1(const bdd& f, std::list<bdd>& cover) {
   std::list<bdd> paths;
   Bdd_sop_0(f, paths);
   std::vector<bdd> work;
+  std::vector<int> scratch(static_cast<std::size_t>(nb_vars), 2);
   for (const bdd& path : paths) {
-    // The variables of the path in increasing index, fixed before any
-    // literal is dropped.
-    const std::set<long> present = set_of_index_depend_on(path);
-    bdd product = path;
-    for (long index : present) {
-      const bdd expanded = Bdd_exist(product, Bdd_var_by_index(index));
-      if (Bdd_is_one_tautologic(Bdd_reduce(f, expanded))) product = expanded;
-    }
-    work.push_back(product);
+    const bdd_internal::edge product = bdd_internal::expanded_implicant(
+        this, bdd_internal::edge_of(f), bdd_internal::edge_of(path), scratch);
+    work.push_back(bdd_internal::handle_of(this, product));
   }
   // The OR of all products but the k-th, with those before k as already
   // thinned: one running OR from the front, ORs of the untouched tails from
@@ -122,6 +127,9 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& cover) {
       covered = widened;
     }
   }
+  // The expanded cover tries to drop every literal of every path, which
+  // takes too long on the functions whose primes were not found by the walk.
+  if (!ternary_tree_is_small(this, f)) return;
   std::list<bdd> expanded;
   Bdd_sop_1(f, expanded);
   if (expanded.size() < cover.size()) cover.swap(expanded);
@@ -197,6 +205,10 @@ void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& primes) {
   primes.clear();
   if (Bdd_is_tautology(f)) {
     primes.push_back(f);
+    return;
+  }
+  if (!ternary_tree_is_small(this, f)) {
+    primes = bdd_internal::primes_by_cofactors(this, f);
     return;
   }
   Tdd tree(this, f);

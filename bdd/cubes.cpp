@@ -85,9 +85,11 @@ namespace {
   bdd_internal::end_process();
 }
 
-// Nodes of free variables are remembered for the current call only (the
-// epoch is part of the key), so shared sub-graphs are evaluated once.
-int evaluate(bddpp_manager* m, edge f, const int* lits, std::uintptr_t epoch) {
+}  // namespace
+
+namespace bdd_internal {
+
+int evaluate_under_literals(bddpp_manager* m, edge f, const int* lits, std::uintptr_t epoch) {
   for (;;) {
     bdd_node* n = bdd_internal::node_of(f);
     if (n == m->terminal) return bdd_internal::is_complemented(f) ? 0 : 1;
@@ -103,17 +105,18 @@ int evaluate(bddpp_manager* m, edge f, const int* lits, std::uintptr_t epoch) {
     }
     std::uintptr_t cached;
     if (m->kernel->cache_find(bdd_internal::op_eval, f, epoch, cached)) return static_cast<int>(cached);
-    int result = evaluate(m, bdd_internal::then_of(f), lits, epoch);
-    if (result != 2 && evaluate(m, bdd_internal::else_of(f), lits, epoch) != result) result = 2;
+    int result = evaluate_under_literals(m, bdd_internal::then_of(f), lits, epoch);
+    if (result != 2 && evaluate_under_literals(m, bdd_internal::else_of(f), lits, epoch) != result)
+      result = 2;
     m->kernel->cache_insert(bdd_internal::op_eval, f, epoch, static_cast<std::uintptr_t>(result));
     return result;
   }
 }
 
-}  // namespace
+}  // namespace bdd_internal
 
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* lits) {
   if (f.node() == nullptr) unknown_type_error();
   const std::uintptr_t epoch = static_cast<std::uintptr_t>(++kernel->eval_epoch);
-  return evaluate(this, bdd_internal::edge_of(f), lits, epoch);
+  return bdd_internal::evaluate_under_literals(this, bdd_internal::edge_of(f), lits, epoch);
 }

@@ -332,6 +332,11 @@ bool is_cube(edge f);
 edge cofactor_by_cube(bddpp_manager* m, edge f, edge c);
 /// The cube over the (index, value) literals, given in increasing index.
 edge cube_of_literals(bddpp_manager* m, const std::vector<std::pair<long, int>>& literals);
+/// 1 when f is true on every completion of lits (indexed by variable), 0
+/// when false on every one, 2 otherwise. Nodes of free variables are
+/// remembered under the epoch (part of the cache key): calls with one epoch
+/// must give the same lits to every node they both reach.
+int evaluate_under_literals(bddpp_manager* m, edge f, const int* lits, std::uintptr_t epoch);
 /// The literals that Bdd_node_to_literals writes for (a, n), n not the
 /// terminal, in increasing index.
 void literal_path(int a, bdd_node* n, std::vector<std::pair<long, int>>& literals);
