@@ -81,7 +81,10 @@ class condition_examination {
 
   /// l = Bdd_reduce(f, h).
   bdd restricted(const bdd& f) {
-    if (explicit_h) return manager->Bdd_reduce(f, h);
+    // h is empty when the literals of m on defined variables contradict the
+    // values their equations gave (a combinational loop): every equation is
+    // then constant on h, and no split of m could be proper.
+    if (explicit_h) return manager->Bdd_is_tautology(h, 0) ? h : manager->Bdd_reduce(f, h);
     if (single_cube) return Bdd_cofactor_by_literals(f, literals.data());
     cube_cofactors.clear();
     bdd conjunction = manager->Bdd_one();
