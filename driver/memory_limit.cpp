@@ -3,14 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NETFOLD_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NETFOLD_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 void limit_memory_to_physical() {
 #ifndef NETFOLD_ADDRESS_SANITIZER  // its shadow memory needs a huge address space
   long pages = sysconf(_SC_PHYS_PAGES);

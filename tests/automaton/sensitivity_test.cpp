@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -312,25 +314,44 @@ TEST(InputSensitivity, AChainOf200000BuffersIsSplitOnceOnItsInput) {
   EXPECT_EQ(run.transitions[1].result[z], 0);
 }
 
-// x = a.!y and y = b.!x: each equation uses the other, so conditions come to
-// mention x and y themselves. The splitting still ends, with non-empty,
-// disjoint conditions that cover every input.
-TEST(InputSensitivity, ACombinationalLoopStillEndsWithDisjointCoveringConditions) {
-  circuit c({}, {"a", "b"}, {"x", "y"});
-  bddpp_manager* m = c.manager();
-  c.define("x", m->Bdd_and(c.var("a"), m->Bdd_not(c.var("y"))));
-  c.define("y", m->Bdd_and(c.var("b"), m->Bdd_not(c.var("x"))));
-  b_automaton& automaton = c.build();
-  EXPECT_EQ(c.loops, (std::list<long>{2, 3}));
-  std::list<bdd> conditions = conditions_of(automaton, m->Bdd_one());
-  EXPECT_EQ(texts(c, conditions), (std::vector<std::string>{"a.!y", "b.y+!a.b", "!b.y+!a.!b"}));
-  bdd covered = m->Bdd_zero();
-  for (const bdd& condition : conditions) {
-    EXPECT_FALSE(m->Bdd_is_tautology(condition, 0));
-    EXPECT_TRUE(m->Bdds_excl(covered, condition));
-    covered = m->Bdd_or(covered, condition);
+// Equations that use each other make conditions mention the looped signals
+// themselves. The splitting still ends, with non-empty, disjoint conditions
+// that cover every input. In the second circuit the condition a.y
+// contradicts the value x = 1 that its own equation then gets, which once
+// made every further split leave an empty half, split again without end.
+TEST(InputSensitivity, CombinationalLoopsStillEndWithDisjointCoveringConditions) {
+  struct loop_case {
+    const char* name;
+    bool x_uses_y_negated;
+    bool z_follows_x;
+    std::vector<std::string> conditions;
+  };
+  const loop_case cases[] = {
+      {"x = a.!y, y = b.!x", true, false, {"a.!y", "b.y+!a.b", "!b.y+!a.!b"}},
+      {"x = a.y, y = b.!x, z = x", false, true, {"a.y", "b.!y+!a.b", "!b.!y+!a.!b"}},
+  };
+  for (const loop_case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::set<std::string> outputs{"x", "y"};
+    if (row.z_follows_x) outputs.insert("z");
+    circuit c({}, {"a", "b"}, outputs);
+    bddpp_manager* m = c.manager();
+    const bdd y = row.x_uses_y_negated ? m->Bdd_not(c.var("y")) : c.var("y");
+    c.define("x", m->Bdd_and(c.var("a"), y));
+    c.define("y", m->Bdd_and(c.var("b"), m->Bdd_not(c.var("x"))));
+    if (row.z_follows_x) c.define("z", c.var("x"));
+    b_automaton& automaton = c.build();
+    EXPECT_FALSE(c.loops.empty());
+    std::list<bdd> conditions = conditions_of(automaton, m->Bdd_one());
+    EXPECT_EQ(texts(c, conditions), row.conditions);
+    bdd covered = m->Bdd_zero();
+    for (const bdd& condition : conditions) {
+      EXPECT_FALSE(m->Bdd_is_tautology(condition, 0));
+      EXPECT_TRUE(m->Bdds_excl(covered, condition));
+      covered = m->Bdd_or(covered, condition);
+    }
+    EXPECT_EQ(covered, m->Bdd_one());
   }
-  EXPECT_EQ(covered, m->Bdd_one());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "bdd/bddpp.h"
+#include "bdd/internal/large_primes.h"
 
 #include "support/run_process.h"
 #include "truth_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <random>
@@ -117,6 +119,60 @@ TEST(BddCovers, PrimesAndEssentialPrimesInPrimeOrder) {
   std::list<bdd> from_tree;
   tree.Bdd_prime_implicants(from_tree);
   EXPECT_TRUE(as_vector(from_tree) == as_vector(primes));
+}
+
+// Large functions get their primes from the cofactor recursion instead of
+// the ternary tree: the same set, in another order.
+TEST(BddCovers, PrimesWithoutTheTreeAreThoseOfTheTree) {
+  const int n = 5;
+  Letters l(n);
+  bddpp_manager& m = l.m;
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    bdd f = m.Bdd_zero();
+    for (unsigned k = 0; k < (1u << n); ++k) {
+      if (random() % 3 != 0) continue;
+      int lits[n];
+      for (int i = 0; i < n; ++i) lits[i] = (k >> i) & 1;
+      f = m.Bdd_or(f, m.Literals_to_bdd(lits));
+    }
+    if (m.Bdd_is_tautology(f)) continue;
+    Tdd tree(&m, f);
+    std::list<bdd> from_tree;
+    tree.Bdd_prime_implicants(from_tree);
+    const std::list<bdd> by_cofactors = bdd_internal::primes_by_cofactors(&m, f);
+    ASSERT_EQ(by_cofactors.size(), from_tree.size()) << "round " << round;
+    for (const bdd& prime : by_cofactors)
+      ASSERT_NE(std::find(from_tree.begin(), from_tree.end(), prime), from_tree.end())
+          << "round " << round;
+  }
+}
+
+// The complement of a 40-input AND: its ternary tree has about 2^41 nodes,
+// its covers 40 one-literal cubes.
+TEST(BddCovers, TheComplementOfAWideAndGetsItsCoversQuickly) {
+  const int n = 40;
+  Letters l(0);
+  bddpp_manager& m = l.m;
+  bdd all = m.Bdd_one();
+  std::vector<bdd> negated;
+  for (int i = 0; i < n; ++i) {
+    const bdd x = m.New_var_last("x" + std::to_string(i));
+    all = m.Bdd_and(all, x);
+    negated.push_back(m.Bdd_not(x));
+  }
+  const bdd f = m.Bdd_not(all);
+  // The paths take the then branch first, so the last variable comes first.
+  EXPECT_TRUE(cover_of(m, f, 1) == std::vector<bdd>(negated.rbegin(), negated.rend()));
+  for (int type : {2, 3}) {
+    std::vector<bdd> cover = cover_of(m, f, type);
+    ASSERT_EQ(cover.size(), negated.size()) << "type " << type;
+    for (const bdd& literal : negated)
+      EXPECT_NE(std::find(cover.begin(), cover.end(), literal), cover.end()) << "type " << type;
+  }
+  std::list<bdd> primes;
+  m.Bdd_prime_implicants(f, primes);
+  EXPECT_EQ(primes.size(), negated.size());
 }
 
 TEST(BddCovers, TheFourVariableTableFallsBackOnThePrimeCover) {

@@ -169,7 +169,7 @@ TEST(RealNetlists, ExploredStateCountsMatchAnIndependentTool) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef NETFOLD_ADDRESS_SANITIZER
 // A circuit whose exploration outgrows the memory the process may use ends
 // with a message and exit code 1, not with a crash. The nodes left behind by
 // each state are reclaimed, so a circuit with few, small states stays within
