@@ -2,8 +2,8 @@
 #   make demo   installs what is missing, builds netfold and runs it on the
 #               bundled example netlist
 #   make check  installs what is missing, builds and runs the whole test suite,
-#               then again under AddressSanitizer and UndefinedBehaviorSanitizer
-#   make check-fuzz  fuzzes the whole run for FUZZ_SECONDS
+#               then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#               then fuzzes the whole run for FUZZ_SECONDS (make check-fuzz)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -40,9 +40,7 @@ demo: build
 	@echo "  $(DEMO_DIR)/tog.dot   Graphviz picture (dot -Tsvg tog.dot -o tog.svg)"
 	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
 
-# The bounded fuzz run is `make check-fuzz`: a fresh random search can meet
-# a slow input at any run, so it is not a gate of check.
-check: check-release check-sanitized
+check: check-release check-sanitized check-fuzz
 
 check-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

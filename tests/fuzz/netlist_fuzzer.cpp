@@ -91,12 +91,22 @@ void record_allocation(const volatile void* block, std::size_t) { allocations.re
 void ignore_free(const volatile void*) {}
 
 // Larger circuits explore for too long to be worth fuzzing: 2^6 states with
-// 2^6 input conditions each at most. A local signal that no table defines
-// acts as one more input, and the traced prime implicants grow exponentially
-// with those, so the locals are bounded too.
+// 2^8 input conditions each at most. A local signal that no table defines
+// acts as one more input, so it counts as one.
 constexpr int largest_fuzzed_latch_count = 6;
-constexpr int largest_fuzzed_input_count = 6;
+constexpr int largest_fuzzed_free_signal_count = 8;
 constexpr int largest_fuzzed_local_count = 12;
+
+// Inputs, and locals without equation.
+int free_signal_count(b_autom_dec& declaration) {
+  Bddexpressionwood* wood = declaration.wood_associee();
+  const int first_local =
+      2 * declaration.nb_state_vars + declaration.nb_inputs + declaration.nb_outputs;
+  int count = declaration.nb_inputs;
+  for (int index = first_local; index < first_local + declaration.nb_locals; ++index)
+    if (index >= wood->Nb_bdd_vars() || wood->Exp_table()[index] == nullptr) ++count;
+  return count;
+}
 
 // What the pre-parse and the grammar create and the program itself never
 // releases; released here so that the leak checker sees real leaks only.
@@ -130,8 +140,8 @@ void run(const run_request& request) {
   if (reader.parse(log, 0) != 0) return;
   b_autom_dec& declaration = *reader.declaration;
   if (declaration.nb_state_vars > largest_fuzzed_latch_count) return;
-  if (declaration.nb_inputs > largest_fuzzed_input_count) return;
   if (declaration.nb_locals > largest_fuzzed_local_count) return;
+  if (free_signal_count(declaration) > largest_fuzzed_free_signal_count) return;
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name));
