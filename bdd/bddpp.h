@@ -246,6 +246,11 @@ class bddpp_manager {
   /// True when `indices` is set_of_index_depend_on(f); false, silently, for
   /// a handle of another manager.
   bool Depends_on_exactly(const bdd& f, const std::set<long>& indices);
+  /// Depends_on_exactly for the `count` increasing indices at `indices`.
+  bool Depends_on_exactly(const bdd& f, const long* indices, std::size_t count);
+  /// `indices` := set_of_index_depend_on(f) in increasing order, reusing the
+  /// vector's storage; empty (after the same warning) for a bad handle.
+  void Indices_depend_on(const bdd& f, std::vector<long>& indices);
   /// out[i] = 1 when f depends on the variable at index i, else 0, for the
   /// nb_vars entries of out.
   void Present_variables(const bdd& f, int* out);

@@ -57,14 +57,33 @@ std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
   return indices;
 }
 
-bool bddpp_manager::Depends_on_exactly(const bdd& f, const std::set<long>& indices) {
-  if (f.manager_ref() != this || f.node() == nullptr || f.node()->manager != this) return false;
-  const bdd_support* support = support_of(this, f.node());
-  if (static_cast<std::size_t>(support->size) != indices.size()) return false;
-  auto index = indices.begin();
+void bddpp_manager::Indices_depend_on(const bdd& f, std::vector<long>& indices) {
+  indices.clear();
+  const bdd_support* support = checked_support(this, f);
+  if (support == nullptr) return;
+  for (long id : *support) indices.push_back(index_of_id[id]);
+}
+
+namespace {
+
+template <typename Iterator>
+bool support_is(bddpp_manager* m, const bdd& f, Iterator index, std::size_t count) {
+  if (f.manager_ref() != m || f.node() == nullptr || f.node()->manager != m) return false;
+  const bdd_support* support = support_of(m, f.node());
+  if (static_cast<std::size_t>(support->size) != count) return false;
   for (long id : *support)
-    if (index_of_id[id] != *index++) return false;
+    if (m->index_of_id[id] != *index++) return false;
   return true;
+}
+
+}  // namespace
+
+bool bddpp_manager::Depends_on_exactly(const bdd& f, const std::set<long>& indices) {
+  return support_is(this, f, indices.begin(), indices.size());
+}
+
+bool bddpp_manager::Depends_on_exactly(const bdd& f, const long* indices, std::size_t count) {
+  return support_is(this, f, indices, count);
 }
 
 void bddpp_manager::Present_variables(const bdd& f, int* out) {

@@ -76,8 +76,11 @@ void Bddexpression::setLateDate(long date) {
 void Bddexpression::internal_build_dependances() {
   if (Abstraction != 0 || wood == nullptr || wood->manager == nullptr) return;
   // Most calls find the set unchanged; comparing costs no allocation.
-  if (wood->manager->Depends_on_exactly(BddExp, dependances)) return;
-  dependances = wood->manager->set_of_index_depend_on(BddExp);
+  bddpp_manager* manager = wood->manager;
+  if (manager->Depends_on_exactly(BddExp, dependances.data(), dependances.size())) return;
+  static thread_local std::vector<long> support;
+  manager->Indices_depend_on(BddExp, support);
+  dependances.assign_sorted(support);
 }
 
 void Bddexpression::build_normal_dependances() {
@@ -85,8 +88,8 @@ void Bddexpression::build_normal_dependances() {
   internal_build_dependances();
 }
 
-std::set<long> Bddexpression::set_of_index_used_variables() {
-  std::set<long> used(dependances);
+index_set Bddexpression::set_of_index_used_variables() {
+  index_set used(dependances);
   if (wood != nullptr && wood->manager != nullptr && BddVar.node() != nullptr)
     used.insert(wood->manager->Bdd_if_index(BddVar));
   return used;
@@ -107,7 +110,7 @@ void Bddexpressionwood::allocate_empty_tables() {
   if (capacity == 0) forest_fatal_exit("in Bddexpression: Nb bdd vars reached!");
   table_capacity = static_cast<int>(capacity);
   exp_table.assign(table_capacity, nullptr);
-  users.assign(table_capacity, std::set<long>());
+  users.assign(table_capacity, index_set());
   late_dates.assign(table_capacity, 0);
 }
 

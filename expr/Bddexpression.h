@@ -7,6 +7,7 @@
 // under a condition.
 
 #include "bdd/bddpp.h"
+#include "expr/index_set.h"
 
 #include <list>
 #include <set>
@@ -43,7 +44,7 @@ class Bddexpression {
   /// Brings the forest's tables up to date, then internal_build_dependances.
   void build_normal_dependances();
   /// `dependances` plus the index of the defined variable.
-  std::set<long> set_of_index_used_variables();
+  index_set set_of_index_used_variables();
 
   Bddexpressionwood* wood;       ///< owning forest; null when detached
   std::string name;              ///< name of the defined signal
@@ -52,7 +53,7 @@ class Bddexpression {
   std::string ExpDef;            ///< textual right member (unused here, empty)
   bdd BddExp;                    ///< the right member
   long W;                        ///< carried along by copies, read by nobody here
-  std::set<long> dependances;    ///< indices of the variables BddExp depends on
+  index_set dependances;         ///< indices of the variables BddExp depends on
   long EarlyDate;                ///< distance from the variables without equation
   int UserType;                  ///< tag; equations whose tag is kept are never removed
 };
@@ -129,11 +130,11 @@ class Bddexpressionwood {
 
   int manager_shared;                   ///< 1: the manager belongs to another forest
   bddpp_manager* manager;               ///< manager whose variables index the tables
-  std::set<long> defined;               ///< indices that have an equation
+  index_set defined;                    ///< indices that have an equation
   int nb_bdd_vars;                      ///< variables covered by the tables
   int table_capacity;                   ///< length of the tables: a power of two
   std::vector<Bddexpression*> exp_table;  ///< equation by defined variable index
-  std::vector<std::set<long>> users;    ///< indices of the equations using variable i
+  std::vector<index_set> users;         ///< indices of the equations using variable i
   std::vector<long> late_dates;         ///< late date by variable index
   int nb_level;                         ///< one more than the highest date; 0: not computed
 

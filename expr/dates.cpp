@@ -29,10 +29,10 @@ template <typename Raise, typename NextOf>
 void propagate_depth_first(long index, long date, long count, Raise raise, NextOf next_of) {
   struct frame {
     long date;
-    std::set<long>::const_iterator next, end;
+    index_set::const_iterator next, end;
   };
   if (!raise(index, date)) return;
-  const std::set<long>& first = next_of(index);
+  const index_set& first = next_of(index);
   std::vector<frame> stack{{date, first.begin(), first.end()}};
   while (!stack.empty()) {
     frame& top = stack.back();
@@ -44,7 +44,7 @@ void propagate_depth_first(long index, long date, long count, Raise raise, NextO
     long reached = *top.next++;
     long reached_date = top.date + 1;
     if (!raise(reached, reached_date)) continue;
-    const std::set<long>& next = next_of(reached);
+    const index_set& next = next_of(reached);
     stack.push_back({reached_date, next.begin(), next.end()});
   }
 }
@@ -61,7 +61,7 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     if (new_date + 1 > nb_level) nb_level = static_cast<int>(new_date + 1);
     return nb_level <= 2 * count;
   };
-  auto users_of = [&](long at) -> const std::set<long>& { return users[at]; };
+  auto users_of = [&](long at) -> const index_set& { return users[at]; };
   propagate_depth_first(index, date, count, raise, users_of);
 }
 
@@ -74,7 +74,7 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     if (new_date + 1 > nb_level) nb_level = static_cast<int>(new_date + 1);
     return exp_table[at] != nullptr && nb_level <= 2 * count;
   };
-  auto dependances_of = [&](long at) -> const std::set<long>& { return exp_table[at]->dependances; };
+  auto dependances_of = [&](long at) -> const index_set& { return exp_table[at]->dependances; };
   propagate_depth_first(index, date, count, raise, dependances_of);
 }
 
@@ -95,7 +95,7 @@ void Bddexpressionwood::propagate_dates_step_by_step() {
     }
     Bddexpression* equation = exp_table[i];
     if (equation == nullptr) continue;
-    std::set<long> dependances(equation->dependances);
+    index_set dependances(equation->dependances);
     for (long d : dependances) {
       if (d >= count) continue;
       long late = 0;

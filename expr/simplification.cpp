@@ -11,6 +11,9 @@
 
 #include "util/list_helpers.h"
 
+#include <algorithm>
+#include <functional>
+#include <queue>
 #include <vector>
 
 bdd Bdd_cofactor_by_literals(const bdd& f, int* lits) {
@@ -43,6 +46,31 @@ std::vector<std::pair<long, int>> cube_literal_list(const bdd& c) {
   return literals;
 }
 
+namespace {
+
+// set_of_index_used_variables into a vector that keeps its storage.
+void used_variables(const Bddexpression& equation, std::vector<long>& used) {
+  used.assign(equation.dependances.begin(), equation.dependances.end());
+  if (equation.wood == nullptr || equation.wood->manager == nullptr ||
+      equation.BddVar.node() == nullptr)
+    return;
+  long own = equation.wood->manager->Bdd_if_index(equation.BddVar);
+  auto at = std::lower_bound(used.begin(), used.end(), own);
+  if (at == used.end() || *at != own) used.insert(at, own);
+}
+
+// Calls visit on each index of the sorted `a` that is not in the sorted `b`.
+template <typename Visit>
+void for_each_missing(const std::vector<long>& a, const std::vector<long>& b, Visit visit) {
+  auto j = b.begin();
+  for (long index : a) {
+    while (j != b.end() && *j < index) ++j;
+    if (j == b.end() || *j != index) visit(index);
+  }
+}
+
+}  // namespace
+
 void Bddexpressionwood::reduce_expressions(bdd c) {
   std::list<int> keep;
   reduce_expressions(c, keep);
@@ -52,6 +80,7 @@ void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
   const bool by_literals = manager->Bdd_is_cube(c) && !manager->Bdd_is_tautology(c);
   // Reused from call to call: the exploration simplifies a forest per state.
   static thread_local std::vector<int> literals;
+  static thread_local std::vector<long> before, after;
   if (by_literals) {
     literals.assign(manager->nb_vars, 2);
     for (const auto& literal : cube_literal_list(c)) literals[literal.first] = literal.second;
@@ -69,13 +98,13 @@ void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
       update_bdd_vars();
       continue;
     }
-    std::set<long> before = equation->set_of_index_used_variables();
+    used_variables(*equation, before);
     equation->BddExp = simplified;
     equation->build_normal_dependances();
-    std::set<long> after = equation->set_of_index_used_variables();
+    used_variables(*equation, after);
     if (after == before) continue;
-    for (long gained : priv(after, before)) add_user(gained, i);
-    for (long lost : priv(before, after)) remove_user(lost, i);
+    for_each_missing(after, before, [&](long gained) { add_user(gained, i); });
+    for_each_missing(before, after, [&](long lost) { remove_user(lost, i); });
   }
   constants_propagation(keep);
 }
@@ -96,14 +125,24 @@ void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
     return equation != nullptr && !users[i].empty() && equation->Abstraction == 0 &&
            equation->BddExp.node() != nullptr && manager->Bdd_is_tautology(equation->BddExp);
   };
-  std::set<long> pending;
+  // The smallest pending index first; `queued` keeps an index in the heap
+  // once at a time.
+  std::priority_queue<long, std::vector<long>, std::greater<long>> pending;
+  std::vector<char> queued(nb_bdd_vars, 0);
+  auto push = [&](long i) {
+    if (queued[i]) return;
+    queued[i] = 1;
+    pending.push(i);
+  };
   for (long i : defined)
-    if (substitutable(i)) pending.insert(i);
+    if (substitutable(i)) push(i);
 
-  std::set<long> removed;
+  bool any_removed = false;
+  std::vector<char> removed;
   while (!pending.empty()) {
-    long i = *pending.begin();
-    pending.erase(pending.begin());
+    long i = pending.top();
+    pending.pop();
+    queued[i] = 0;
     if (!substitutable(i)) continue;
     Bddexpression* equation = exp_table[i];
     // One variable is fixed at a time: its literal is the whole cube.
@@ -119,16 +158,18 @@ void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
       if (!manager->Bdd_is_tautology(f) && manager->Bdd_depends_on(f, variable))
         user_equation->BddExp = manager->Bdd_cube_reduce(f, literal);
       user_equation->internal_build_dependances();
-      if (user != i && substitutable(user)) pending.insert(user);
+      if (user != i && substitutable(user)) push(user);
     }
     if (!item_in(keep, equation->UserType)) {
       delete equation;
       exp_table[i] = nullptr;
-      removed.insert(i);
+      if (!any_removed) removed.assign(nb_bdd_vars, 0);
+      any_removed = true;
+      removed[i] = 1;
     }
     users[i].clear();
   }
-  for (long i : removed) defined.erase(i);
+  if (any_removed) defined.remove_if([&](long i) { return i < nb_bdd_vars && removed[i]; });
   internal_global_build_dependances();
 }
 
