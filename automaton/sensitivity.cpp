@@ -237,8 +237,10 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   else
     *working_forest = *wood;
   Bddexpressionwood& working = *working_forest;
+  // reduce_expressions ends with the constant propagation that
+  // global_tautology would run again for nothing.
   working.reduce_expressions(state);
-  if (working.global_tautology()) {
+  if (working.all_constant()) {
     conditions.push_back(manager->Bdd_one());
     return conditions;
   }

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <iostream>
 #include <streambuf>
@@ -26,7 +26,7 @@ class buffered_descriptor : public std::streambuf {
       next += written;
     }
     setp(buffer_, buffer_ + sizeof buffer_);
-    last_write_ = std::chrono::steady_clock::now();
+    last_write_ms_ = coarse_now_ms();
   }
 
  protected:
@@ -38,15 +38,23 @@ class buffered_descriptor : public std::streambuf {
     return character;
   }
 
+  // The trace flushes after every line: the coarse clock, read without a
+  // system call, is precise enough for a delay of a tenth of a second.
   int sync() override {
-    if (std::chrono::steady_clock::now() - last_write_ > std::chrono::milliseconds(100)) write_out();
+    if (coarse_now_ms() - last_write_ms_ > 100) write_out();
     return 0;
   }
 
  private:
   int descriptor_;
   char buffer_[64 * 1024];
-  std::chrono::steady_clock::time_point last_write_ = std::chrono::steady_clock::now();
+  static long long coarse_now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
+  long long last_write_ms_ = coarse_now_ms();
 };
 
 buffered_descriptor* error_buffer = nullptr;

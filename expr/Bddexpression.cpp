@@ -116,23 +116,21 @@ void Bddexpressionwood::allocate_empty_tables() {
 
 Bddexpressionwood::Bddexpressionwood(Bddexpressionwood* src)
     : manager_shared(0), manager(nullptr), nb_bdd_vars(0), table_capacity(1), nb_level(0) {
-  std::vector<Bddexpression*> none;
-  copy_from(*src, none);
+  copy_from(*src, spare_equations);
 }
 
-// The exploration assigns a working forest once per state: its equations are
-// filled again rather than freed and allocated anew.
+// The exploration assigns a working forest once per state: its equations,
+// and those its simplification removed, are filled again rather than freed
+// and allocated anew.
 Bddexpressionwood& Bddexpressionwood::operator=(const Bddexpressionwood& src) {
   if (this == &src) return *this;
-  std::vector<Bddexpression*> spare;
   for (Bddexpression*& e : exp_table) {
     if (e == nullptr) continue;
-    spare.push_back(e);
+    spare_equations.push_back(e);
     e = nullptr;
   }
   release_contents();
-  copy_from(src, spare);
-  for (Bddexpression* e : spare) delete e;
+  copy_from(src, spare_equations);
   return *this;
 }
 
@@ -178,7 +176,10 @@ void Bddexpressionwood::release_contents() {
   manager = nullptr;
 }
 
-Bddexpressionwood::~Bddexpressionwood() { release_contents(); }
+Bddexpressionwood::~Bddexpressionwood() {
+  release_contents();
+  for (Bddexpression* e : spare_equations) delete e;
+}
 
 // ---- Variables and registration ----------------------------------------------
 

@@ -125,6 +125,10 @@ class Bddexpressionwood {
   /// constants_propagation(), then 1 when every remaining right member is a
   /// constant.
   int global_tautology();
+  /// 1 when every remaining right member is a constant: global_tautology()
+  /// right after a constants_propagation(), which would find nothing left
+  /// to substitute.
+  int all_constant() const;
 
   // ---- Data -------------------------------------------------------------------
 
@@ -141,9 +145,11 @@ class Bddexpressionwood {
  private:
   void allocate_empty_tables();
   /// Copies src; the equations of `spare` are taken over and filled again
-  /// before any new one is allocated.
+  /// before any new one is allocated, the rest stay in `spare`.
   void copy_from(const Bddexpressionwood& src, std::vector<Bddexpression*>& spare);
   void release_contents();
+  // Equations removed by a simplification, kept for the next copy to fill.
+  std::vector<Bddexpression*> spare_equations;
   void add_user(long used, long user);
   void remove_user(long used, long user);
   bool dates_without_loop();

@@ -161,7 +161,7 @@ void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
       if (user != i && substitutable(user)) push(user);
     }
     if (!item_in(keep, equation->UserType)) {
-      delete equation;
+      spare_equations.push_back(equation);
       exp_table[i] = nullptr;
       if (!any_removed) removed.assign(nb_bdd_vars, 0);
       any_removed = true;
@@ -175,8 +175,12 @@ void Bddexpressionwood::constants_propagation(std::list<int>& keep) {
 
 int Bddexpressionwood::global_tautology() {
   constants_propagation();
+  return all_constant();
+}
+
+int Bddexpressionwood::all_constant() const {
   for (long i : defined) {
-    Bddexpression* equation = i < nb_bdd_vars ? exp_table[i] : nullptr;
+    const Bddexpression* equation = i < nb_bdd_vars ? exp_table[i] : nullptr;
     if (equation == nullptr) continue;
     if (equation->BddExp.node() == nullptr || !manager->Bdd_is_tautology(equation->BddExp))
       return 0;

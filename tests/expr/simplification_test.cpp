@@ -176,6 +176,13 @@ TEST(ConstantsPropagation, AgreesWithPassesOverTheForestOnRandomForests) {
       }
       EXPECT_EQ(wood.users[i], oracle.users[i]) << "trial " << trial << " var " << i;
     }
+    // Without a keep list a second propagation has nothing left to
+    // substitute, so the forest can be asked directly.
+    if (keep.empty()) {
+      const int constant = wood.all_constant();
+      EXPECT_EQ(wood.global_tautology(), constant) << "trial " << trial;
+      EXPECT_EQ(wood.defined, oracle.defined) << "trial " << trial;
+    }
   }
 }
 
