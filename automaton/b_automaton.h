@@ -12,8 +12,11 @@
 #include "bdd/bddpp.h"
 #include "expr/Bddexpression.h"
 
+class bdd_collector;
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -94,6 +97,12 @@ class b_automaton {
   /// input, under each of which every equation is constant; trace on
   /// standard error.
   std::list<bdd> old_sensibilite_entrees(bdd state);
+  /// Lets old_sensibilite_entrees run `collector` between two conditions
+  /// when it is due, a split holding millions of nodes: the split keeps
+  /// what it still needs, `keep_outside` what its caller holds. A null
+  /// collector turns this off.
+  void collect_during_splits(bdd_collector* collector,
+                             std::function<void(bdd_collector&)> keep_outside);
 
   std::string* state_names;
   std::string* next_state_names;
@@ -131,6 +140,8 @@ class b_automaton {
   static constexpr std::size_t largest_text_cache = std::size_t(1) << 16;
   std::map<std::pair<const bdd_node*, int>, std::string> condition_texts;
   std::uint64_t condition_texts_collections = 0;
+  bdd_collector* split_collector = nullptr;
+  std::function<void(bdd_collector&)> keep_outside_split;
 };
 
 #endif

@@ -164,7 +164,8 @@ class condition_examination {
 
  private:
   bool mentions_defined_variable(const bdd& condition) {
-    for (long index : manager->set_of_index_depend_on(condition))
+    manager->Indices_depend_on(condition, support);
+    for (long index : support)
       if (index < static_cast<long>(defined_by_equation.size()) && defined_by_equation[index])
         return true;
     return false;
@@ -199,6 +200,7 @@ class condition_examination {
   long input_count;
   std::vector<int> literals;
   std::vector<long> touched;
+  std::vector<long> support;  // scratch of mentions_defined_variable
   bdd m;
   bdd h;
   bool explicit_h = false;
@@ -208,6 +210,12 @@ class condition_examination {
 };
 
 }  // namespace
+
+void b_automaton::collect_during_splits(bdd_collector* collector,
+                                        std::function<void(bdd_collector&)> keep_outside) {
+  split_collector = collector;
+  keep_outside_split = std::move(keep_outside);
+}
 
 // A condition is written when it is pushed, when it is examined and when it
 // is kept, and the splits of successive states meet the same conditions
@@ -260,7 +268,24 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
                                     nb_inputs_);
   std::deque<pending_condition> queue;
   queue.push_back({manager->Bdd_one(), split_condition_text(manager->Bdd_one())});
+  // Between two conditions the split holds only the state, the simplified
+  // forest, the pending conditions and those kept so far.
+  auto collect_if_due = [&] {
+    if (split_collector == nullptr || !split_collector->due()) return;
+    split_collector->keep(state);
+    for (long k : working.defined) {
+      const Bddexpression* equation = working.Exp_table()[k];
+      if (equation == nullptr) continue;
+      split_collector->keep(equation->BddVar);
+      split_collector->keep(equation->BddExp);
+    }
+    for (const pending_condition& pending : queue) split_collector->keep(pending.condition);
+    for (const bdd& condition : conditions) split_collector->keep(condition);
+    if (keep_outside_split) keep_outside_split(*split_collector);
+    split_collector->collect();
+  };
   while (!queue.empty()) {
+    collect_if_due();
     const bdd m = queue.front().condition;
     const std::string m_text = std::move(queue.front().text);
     queue.pop_front();

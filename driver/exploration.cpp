@@ -153,14 +153,25 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
   // Each state leaves behind the nodes of its forest copy and of its split;
   // only the states, the transitions and what existed before are kept.
   bdd_collector collector(&manager);
-  auto collect_garbage = [&] {
+  auto keep_explored = [&](bdd_collector& collector) {
     states.for_each_state([&](const bdd& state) { collector.keep(state); });
     for (const FSM_transition& transition : transitions) {
       collector.keep(transition.expression_trans);
       collector.keep(transition.actions);
     }
+  };
+  auto collect_garbage = [&] {
+    keep_explored(collector);
     collector.collect();
   };
+  // A single state can split its inputs into hundreds of thousands of
+  // conditions: the split collects too, keeping the states and transitions,
+  // and so does the loop over its conditions, keeping the conditions.
+  automaton.collect_during_splits(&collector, keep_explored);
+  struct stop_split_collection {
+    b_automaton& automaton;
+    ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
+  } stop{automaton};
 
   while (!queue.empty()) {
     if (collector.due()) collect_garbage();
@@ -170,6 +181,10 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
     const int pre = states.number_of(state);
     std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
     for (const bdd& condition : conditions) {
+      if (collector.due()) {
+        for (const bdd& kept : conditions) collector.keep(kept);
+        collect_garbage();
+      }
       literals_of(manager, manager.Bdd_and(condition, state), current);
       if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) driver_exit(1);
       std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
