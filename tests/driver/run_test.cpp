@@ -171,12 +171,13 @@ TEST(RealNetlists, ExploredStateCountsMatchAnIndependentTool) {
 
 #ifndef NETFOLD_ADDRESS_SANITIZER
 // A circuit whose exploration outgrows the memory the process may use ends
-// with a message and exit code 1, not with a crash. The nodes left behind by
-// each state are reclaimed, so a circuit with few, small states stays within
-// the limit for minutes: it takes one with large equations.
+// with a message and exit code 1, not with a crash. The nodes that no state,
+// pending condition or transition needs are reclaimed, within a state too,
+// so most circuits stay within the limit for minutes; s9234 still outgrows it
+// within seconds.
 TEST(RunSequence, RunningOutOfMemoryIsReported) {
   std::string directory =
-      directory_with_netlist("big", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s15850.blif"));
+      directory_with_netlist("big", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s9234.blif"));
   ProcessResult result = netfold_test::run_in_child([&] {
     struct rlimit limit = {256UL << 20, 256UL << 20};
     setrlimit(RLIMIT_AS, &limit);
