@@ -71,7 +71,9 @@ class index_set {
     return std::binary_search(items.begin(), items.end(), index) ? 1 : 0;
   }
 
-  operator std::set<long>() const { return std::set<long>(items.begin(), items.end()); }
+  /// Explicit, so that an index set never turns into a tree on the way to a
+  /// function that takes one.
+  explicit operator std::set<long>() const { return std::set<long>(items.begin(), items.end()); }
 
   friend bool operator==(const index_set& a, const index_set& b) { return a.items == b.items; }
   friend bool operator!=(const index_set& a, const index_set& b) { return a.items != b.items; }

@@ -94,7 +94,8 @@ void Bddexpressionwood::reduce_expressions(bdd c, std::list<int>& keep) {
     // An equation that the condition leaves alone, with dependances up to
     // date, keeps its variables: nothing to recompute.
     if (simplified == equation->BddExp && equation->Abstraction == 0 &&
-        manager->Depends_on_exactly(simplified, equation->dependances)) {
+        manager->Depends_on_exactly(simplified, equation->dependances.data(),
+                                    equation->dependances.size())) {
       update_bdd_vars();
       continue;
     }

@@ -155,10 +155,10 @@ TEST(ConstantsPropagation, AgreesWithPassesOverTheForestOnRandomForests) {
     wood.manager_shared = 0;
     for (long i : oracle.defined) {
       Bddexpression* e = oracle.Exp_table()[i];
-      std::set<long> before = e->set_of_index_used_variables();
+      std::set<long> before(e->set_of_index_used_variables());
       e->BddExp = m->Bdd_reduce(e->BddExp, condition);
       e->build_normal_dependances();
-      std::set<long> after = e->set_of_index_used_variables();
+      std::set<long> after(e->set_of_index_used_variables());
       for (long d : before)
         if (after.count(d) == 0) oracle.users[d].erase(i);
       for (long d : after)
