@@ -70,5 +70,10 @@ void buffer_standard_error() {
   error_buffer = new buffered_descriptor(STDERR_FILENO);
   std::cerr.flush();
   std::cerr.rdbuf(error_buffer);
+  // The buffer decides when to write; flushing it after every insertion, and
+  // standard output before every one (the tie), only cost calls: the trace
+  // makes millions of insertions.
+  std::cerr.unsetf(std::ios_base::unitbuf);
+  std::cerr.tie(nullptr);
   std::atexit(write_out_at_exit);
 }

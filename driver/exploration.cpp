@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +154,21 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
   // Each state leaves behind the nodes of its forest copy and of its split;
   // only the states, the transitions and what existed before are kept.
   bdd_collector collector(&manager);
+
+  // Most transitions lead to a state already found: its cube is looked up by
+  // the state entries of the result instead of being built again. Every
+  // state is kept through the collections, so the cubes stay valid.
+  std::unordered_map<std::string, bdd> state_by_literals;
+  std::string literals_key(state_vars, '\0');
+  auto next_state_of = [&](const std::vector<int>& result) {
+    for (int i = 0; i < state_vars; ++i) literals_key[i] = static_cast<char>(result[i]);
+    auto found = state_by_literals.find(literals_key);
+    if (found != state_by_literals.end()) return found->second;
+    std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
+    bdd next = manager.Literals_to_bdd(next_state_literals.data());
+    state_by_literals.emplace(literals_key, next);
+    return next;
+  };
   auto keep_explored = [&](bdd_collector& collector) {
     states.for_each_state([&](const bdd& state) { collector.keep(state); });
     for (const FSM_transition& transition : transitions) {
@@ -187,8 +203,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
       }
       literals_of(manager, manager.Bdd_and(condition, state), current);
       if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) driver_exit(1);
-      std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
-      bdd next = manager.Literals_to_bdd(next_state_literals.data());
+      bdd next = next_state_of(result);
       int post = states.number_of(next);
       if (post == 0) {
         post = states.add(next);
