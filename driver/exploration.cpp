@@ -4,6 +4,7 @@
 
 #include "automaton/b_automaton.h"
 #include "bdd/collector.h"
+#include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
 #include "util/list_helpers.h"
 
@@ -87,6 +88,20 @@ void literals_of(bddpp_manager& manager, const bdd& state_and_condition, std::ve
   manager.Bdd_to_literals(state_and_condition, vector.data());
 }
 
+// literals_of(condition . state) without building the conjunction, when the
+// condition is a cube on other variables than the state's: the conjunction is
+// then the cube of both lists of literals. False, writing nothing, otherwise.
+bool literals_side_by_side(bddpp_manager& manager, const bdd& condition,
+                           const std::vector<int>& state_literals, std::vector<int>& vector) {
+  if (condition == manager.Bdd_zero() || !manager.Bdd_is_cube(condition)) return false;
+  const std::vector<std::pair<long, int>> literals = cube_literal_list(condition);
+  for (const auto& literal : literals)
+    if (state_literals[literal.first] != 2) return false;
+  std::copy(state_literals.begin(), state_literals.begin() + vector.size(), vector.begin());
+  for (const auto& literal : literals) vector[literal.first] = literal.second;
+  return true;
+}
+
 }  // namespace
 
 bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
@@ -138,6 +153,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
   // The state entries of a result, free everywhere else: the next state is
   // their cube, with no detour through the cube of every variable.
   std::vector<int> next_state_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2);
+  std::vector<int> state_literals(next_state_literals.size(), 2);
 
   std::list<FSM_input> inputs = input_list_of(automaton);
   std::list<std::string> output_names = output_name_list_of(automaton);
@@ -196,12 +212,14 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
     queue.pop_front();
     const int pre = states.number_of(state);
     std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
+    literals_of(manager, state, state_literals);
     for (const bdd& condition : conditions) {
       if (collector.due()) {
         for (const bdd& kept : conditions) collector.keep(kept);
         collect_garbage();
       }
-      literals_of(manager, manager.Bdd_and(condition, state), current);
+      if (!literals_side_by_side(manager, condition, state_literals, current))
+        literals_of(manager, manager.Bdd_and(condition, state), current);
       if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) driver_exit(1);
       bdd next = next_state_of(result);
       int post = states.number_of(next);
