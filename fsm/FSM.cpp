@@ -1,9 +1,12 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/tree_shape.h"
+
 #include "util/list_helpers.h"
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -124,11 +127,23 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_
   std::vector<int> counters(variables_number, 0);
   std::vector<bdd> state_conditions, state_actions;
   std::vector<int> state_post_states;
+  // The key of a state's conditions, when all of them are handles of the
+  // automaton's manager; empty otherwise, and the tree is then made afresh.
+  std::map<std::vector<std::pair<const bdd_node*, int>>, decision_tree_shape> shapes;
+  std::vector<std::pair<const bdd_node*, int>> key;
+  auto key_of_conditions = [&] {
+    key.clear();
+    for (const bdd& condition : state_conditions) {
+      if (manager == nullptr || condition.node() == nullptr || condition.manager_ref() != manager) {
+        key.clear();
+        return false;
+      }
+      key.emplace_back(condition.node(), condition.link_type());
+    }
+    return true;
+  };
   for (int s = 0; s < states_number; ++s) {
     const std::vector<int>& state_transitions = groups[s];
-    std::list<long> order;
-    if (manager != nullptr)
-      order = state_variable_order(*manager, conditions, state_transitions, counters);
     state_conditions.clear();
     state_post_states.clear();
     state_actions.clear();
@@ -137,9 +152,24 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_
       state_post_states.push_back(this->transitions[t].post_state);
       state_actions.push_back(this->transitions[t].actions);
     }
-    decision_trees[s] = decision_tree_construction(
-        s, order, manager, static_cast<int>(state_transitions.size()), variables_number,
-        state_conditions.data(), state_post_states.data(), state_actions.data());
+    const bool shared = key_of_conditions();
+    auto found = shared ? shapes.find(key) : shapes.end();
+    if (found == shapes.end()) {
+      std::list<long> order;
+      if (manager != nullptr)
+        order = state_variable_order(*manager, conditions, state_transitions, counters);
+      decision_tree_shape shape =
+          decision_tree_shape_of(order, manager, static_cast<int>(state_transitions.size()),
+                                 state_conditions.data());
+      if (!shared) {
+        decision_trees[s] = decision_tree_of_shape(shape, s, manager, state_post_states.data(),
+                                                   state_actions.data());
+        continue;
+      }
+      found = shapes.emplace(key, std::move(shape)).first;
+    }
+    decision_trees[s] = decision_tree_of_shape(found->second, s, manager,
+                                               state_post_states.data(), state_actions.data());
   }
 }
 

@@ -1,7 +1,11 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/bdd_memo.h"
+
 #include <list>
+#include <map>
 #include <ostream>
+#include <string>
 
 // Every line ends with a plain '\n' and the stream is flushed once at the
 // end: the bytes are those of a flush per line, without its cost.
@@ -32,6 +36,22 @@ std::ostream& FSM::ZRT_put(std::ostream& os) const {
 
   os << "\nTransition:\n"
      << "From: -1  To: " << initial_state - 1 << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,\n";
+  // Conditions and products of outputs repeat from state to state: each
+  // text is made once. A handle of another manager than the one that
+  // prints it is printed without the memo, which is keyed by the handle.
+  bdd_memo<std::string> condition_texts;
+  auto condition_text = [&](const bdd& f) {
+    return manager->Print_sop_to_String(" or ", " and ", "not ", "", f, 1);
+  };
+  std::map<bddpp_manager*, bdd_memo<std::string>> emitted_texts;
+  auto emitted_text = [&](const FSM_transition& transition) {
+    std::string text;
+    for (int index : transition.get_ident_actions_list(actions_number, actions)) {
+      text += std::to_string(index);
+      text += ' ';
+    }
+    return text;
+  };
   for (int t = 0; t < transitions_number; ++t) {
     const FSM_transition& transition = transitions[t];
     os << "From: " << transition.pre_state - 1 << " To: " << transition.post_state - 1
@@ -39,12 +59,17 @@ std::ostream& FSM::ZRT_put(std::ostream& os) const {
     if (manager != nullptr) {
       if (manager->Bdd_is_tautology(conditions[t], 1))
         os << "tick";
+      else if (conditions[t].manager_ref() == manager)
+        os << condition_texts.get(conditions[t], condition_text);
       else
-        manager->Print_sop(" or ", " and ", "not ", "", os, conditions[t], 1);
+        os << condition_text(conditions[t]);
     }
     os << "\" / ";
-    for (int index : transition.get_ident_actions_list(actions_number, actions))
-      os << index << ' ';
+    if (transition.manager != nullptr && transition.actions.manager_ref() == transition.manager)
+      os << emitted_texts[transition.manager].get(
+          transition.actions, [&](const bdd&) { return emitted_text(transition); });
+    else
+      os << emitted_text(transition);
     os << (t + 1 < transitions_number ? ',' : ';') << '\n';
   }
   os << '\n';

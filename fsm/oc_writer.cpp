@@ -88,10 +88,10 @@ void FSM::OC5_put(std::ostream& os) const {
      << "startpoint: " << initial_state << '\n'
      << "sink: 0\n"
      << "calls: 0\n\n";
-  std::vector<int> literals;
+  oc_print_buffers buffers;
   for (int s = 0; s < states_number; ++s) {
     os << s << ": ";
-    put_OC5_tree(os, *decision_trees[s], code.data(), literals);
+    put_OC5_tree(os, *decision_trees[s], code.data(), buffers);
     os << "\n\n";
   }
 

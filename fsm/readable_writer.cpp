@@ -1,6 +1,10 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/bdd_memo.h"
+#include "fsm/internal/debug_tree.h"
+
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -12,6 +16,26 @@ const char* type_name(FSM_type_input type) {
     case FSM_integer: return "integer";
   }
   return "";
+}
+
+// "(pre,post,condition,actions)" with the texts of the memo.
+void put_transition(std::ostream& os, const FSM_transition& transition,
+                    bdd_memo<std::string>& sop_texts) {
+  bddpp_manager* manager = transition.manager;
+  auto sop_text = [&](const bdd& f) { return manager->Print_sop_to_String("+", ".", "!", "", f, 1); };
+  // The memo is keyed by the handle's manager: a handle of another manager
+  // than the transition's is printed without it.
+  auto put_sop = [&](const bdd& f) {
+    if (f.manager_ref() == manager)
+      os << sop_texts.get(f, sop_text);
+    else
+      os << sop_text(f);
+  };
+  os << '(' << transition.pre_state << ',' << transition.post_state << ',';
+  if (manager != nullptr) put_sop(transition.expression_trans);
+  os << ',';
+  if (manager != nullptr) put_sop(transition.actions);
+  os << ')';
 }
 
 }  // namespace
@@ -47,16 +71,24 @@ std::ostream& operator<<(std::ostream& os, const FSM& fsm) {
   }
   os << "nombre de transitions: " << fsm.transitions_number << '\n'
      << "table des transitions\n";
-  for (int t = 0; t < fsm.transitions_number; ++t) os << t << ' ' << fsm.transitions[t] << '\n';
+  {
+    bdd_memo<std::string> sop_texts;
+    for (int t = 0; t < fsm.transitions_number; ++t) {
+      os << t << ' ';
+      put_transition(os, fsm.transitions[t], sop_texts);
+      os << '\n';
+    }
+  }
   os << '\n'
      << "nombre d'etats: " << fsm.states_number << " initial: " << fsm.initial_state
      << " final: " << fsm.final_state << '\n';
+  bdd_memo<std::string> product_texts;
   for (int s = 0; s < fsm.states_number; ++s) {
     os << "etat: " << s << '\n';
     BTree<FSM_dec_node>& tree = *fsm.decision_trees[s];
     // Without a manager every tree is a single leaf.
     if (fsm.manager != nullptr)
-      decision_tree_put_debug(os, *fsm.manager, tree, 0);
+      put_debug_tree(os, *fsm.manager, tree, 0, product_texts);
     else
       os << "goto " << tree.item_value().post_state;
     os << "\n\n";

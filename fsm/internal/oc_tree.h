@@ -2,14 +2,24 @@
 #define NETFOLD_FSM_INTERNAL_OC_TREE_H
 
 #include "fsm/FSM.h"
+#include "fsm/internal/bdd_memo.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
-/// decision_tree_put_OC5 with a caller-supplied literal buffer, so that a
-/// writer printing every state's tree fills one buffer instead of
-/// allocating one per state.
+/// What the OC print of trees reuses from node to node: the literal vector
+/// of the emitted products, and the text of the action codes each product
+/// emits, for the codes given to the print.
+struct oc_print_buffers {
+  std::vector<int> literals;
+  bdd_memo<std::string> emitted_codes;
+};
+
+/// decision_tree_put_OC5 with caller-supplied buffers, so that a writer
+/// printing every state's tree with one code table converts each emitted
+/// product once instead of once per leaf.
 void put_OC5_tree(std::ostream& os, BTree<FSM_dec_node>& tree, const long* code,
-                  std::vector<int>& literals);
+                  oc_print_buffers& buffers);
 
 #endif

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,54 @@ TEST(FsmConstruction, TreeTestsVariablesByDecreasingOccurrences) {
   EXPECT_EQ(fsm.decision_trees[3]->node()->right->item.variable_index, 0) << "then b";
   EXPECT_EQ(root_item(fsm, 1).variable_index, 1) << "d before c";
   EXPECT_EQ(fsm.decision_trees[1]->node()->right->item.variable_index, 3);
+}
+
+// States 1 to 4 share their conditions (state 3 with an overlap, state 4 in
+// another order); each tree, and each message on an overlap, must be that of
+// the state's own construction.
+TEST(FsmConstruction, StatesWithTheSameConditionsKeepTheirOwnLeaves) {
+  Automaton x({"a", "b", "o", "p"});
+  bddpp_manager* m = &x.manager;
+  const bdd a_b = x.all(x.var("a"), x.var("b")), a_not_b = x.all(x.var("a"), x.no("b"));
+  struct row {
+    int state;
+    std::vector<bdd> conditions;
+    std::vector<int> post_states;
+    std::vector<bdd> actions;
+  };
+  const std::vector<row> rows = {
+      {1, {a_b, a_not_b, x.no("a")}, {2, 3, 1}, {x.var("o"), x.zero(), x.var("p")}},
+      {2, {a_b, a_not_b, x.no("a")}, {4, 1, 2}, {x.var("p"), x.var("o"), x.zero()}},
+      {3, {a_b, x.var("a"), x.no("a")}, {1, 2, 3}, {x.zero(), x.var("o"), x.var("p")}},
+      {4, {a_b, x.var("a"), x.no("a")}, {3, 4, 1}, {x.var("p"), x.zero(), x.var("o")}},
+      {5, {x.no("a"), a_not_b, a_b}, {2, 3, 1}, {x.var("o"), x.zero(), x.var("p")}},
+  };
+  std::list<FSM_transition> transitions;
+  for (const row& r : rows)
+    for (std::size_t i = 0; i < r.conditions.size(); ++i)
+      transitions.push_back(FSM_transition(m, r.state, r.post_states[i], r.conditions[i], r.actions[i]));
+  testing::internal::CaptureStderr();
+  x.build("shared", {}, {}, transitions);
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  std::string expected_report;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.state);
+    std::vector<bdd> conditions = r.conditions, actions = r.actions;
+    std::vector<int> post_states = r.post_states;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<BTree<FSM_dec_node>> alone(decision_tree_construction(
+        r.state, {0, 1}, m, static_cast<int>(conditions.size()), 4, conditions.data(),
+        post_states.data(), actions.data()));
+    expected_report += testing::internal::GetCapturedStderr();
+    std::ostringstream expected, built;
+    decision_tree_put_debug(expected, *m, *alone, 0);
+    decision_tree_put_debug(built, *m, *x.fsm->decision_trees[r.state], 0);
+    EXPECT_EQ(built.str(), expected.str());
+    delete alone->node();
+  }
+  EXPECT_EQ(report, expected_report);
+  EXPECT_NE(expected_report, "");
 }
 
 TEST(FsmTransition, WithoutManagerBothFunctionsStayEmpty) {
