@@ -102,14 +102,10 @@ class ShapeInstance {
       : shape(shape), state(state), manager(manager), post_states(post_states),
         actions(actions) {}
 
-  BTree<FSM_dec_node>* make(int position) {
-    const decision_tree_shape::node& node = shape.nodes[position];
-    if (node.variable_index < 0) return leaf(node);
-    auto tree = new BTree<FSM_dec_node>(FSM_dec_node(manager, node.variable_index, 0, bdd()));
-    std::unique_ptr<BTree<FSM_dec_node>> right(make(node.right));
-    tree->link_right(*right);
-    std::unique_ptr<BTree<FSM_dec_node>> left(make(node.left));
-    tree->link_left(*left);
+  BTree<FSM_dec_node>* make_root() {
+    const decision_tree_shape::node& node = shape.nodes[0];
+    auto tree = new BTree<FSM_dec_node>(item_of(node));
+    if (node.variable_index >= 0) link_children(tree->node(), node);
     return tree;
   }
 
@@ -120,9 +116,30 @@ class ShapeInstance {
   const int* post_states;
   const bdd* actions;
 
+  // Children are made as bare nodes: a cursor per node would only be
+  // allocated to be dropped.
+  BTree_node<FSM_dec_node>* make(int position) {
+    const decision_tree_shape::node& node = shape.nodes[position];
+    auto made = new BTree_node<FSM_dec_node>;
+    made->item = item_of(node);
+    if (node.variable_index >= 0) link_children(made, node);
+    return made;
+  }
+
+  // The right subtree first, as the construction printed its messages.
+  void link_children(BTree_node<FSM_dec_node>* parent, const decision_tree_shape::node& node) {
+    parent->link_right(make(node.right));
+    parent->link_left(make(node.left));
+  }
+
+  FSM_dec_node item_of(const decision_tree_shape::node& node) {
+    if (node.variable_index >= 0) return FSM_dec_node(manager, node.variable_index, 0, bdd());
+    return leaf_item(node);
+  }
+
   // The last condition that has become true wins; any earlier true one means
   // the conditions overlap.
-  BTree<FSM_dec_node>* leaf(const decision_tree_shape::node& node) {
+  FSM_dec_node leaf_item(const decision_tree_shape::node& node) {
     int post_state = 0;
     bdd emitted;
     int previous = -1;
@@ -140,7 +157,7 @@ class ShapeInstance {
       emitted = actions[i];
       previous = i;
     }
-    return new BTree<FSM_dec_node>(FSM_dec_node(manager, -1, post_state, emitted));
+    return FSM_dec_node(manager, -1, post_state, emitted);
   }
 };
 
@@ -239,7 +256,7 @@ decision_tree_shape decision_tree_shape_of(const std::list<long>& order, bddpp_m
 BTree<FSM_dec_node>* decision_tree_of_shape(const decision_tree_shape& shape, int state,
                                             bddpp_manager* manager, const int* post_states,
                                             const bdd* actions) {
-  return ShapeInstance(shape, state, manager, post_states, actions).make(0);
+  return ShapeInstance(shape, state, manager, post_states, actions).make_root();
 }
 
 BTree<FSM_dec_node>* decision_tree_construction(int state, const std::list<long>& order,
