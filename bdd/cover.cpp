@@ -36,6 +36,34 @@ std::vector<bdd> tail_disjunctions(bddpp_manager* m, const std::vector<bdd>& ite
   return tails;
 }
 
+// The primes of f: from the ternary tree when it is small, from the
+// cofactor recursion otherwise.
+std::list<bdd> prime_list(bddpp_manager* m, const bdd& f, bool tree_is_small) {
+  if (m->Bdd_is_tautology(f)) return {f};
+  if (!tree_is_small) return bdd_internal::primes_by_cofactors(m, f);
+  std::list<bdd> primes;
+  Tdd tree(m, f);
+  tree.Bdd_prime_implicants(primes);
+  return primes;
+}
+
+// A prime is essential when the others, ORed, fall short of f.
+void split_essential(bddpp_manager* m, const bdd& f, const std::list<bdd>& prime_list,
+                     std::list<bdd>& essential, std::list<bdd>& others) {
+  essential.clear();
+  others.clear();
+  const std::vector<bdd> primes(prime_list.begin(), prime_list.end());
+  const std::vector<bdd> tails = tail_disjunctions(m, primes);
+  bdd head = m->Bdd_zero();
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if (m->Bdd_equiv(m->Bdd_or(head, tails[i + 1]), f))
+      others.push_back(primes[i]);
+    else
+      essential.push_back(primes[i]);
+    head = m->Bdd_or(head, primes[i]);
+  }
+}
+
 }  // namespace
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int type) {
@@ -101,7 +129,8 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& cover) {
   cover.clear();
   std::list<bdd> essential;
   std::list<bdd> rest;
-  Bdd_essential_implicants(f, essential, rest);
+  const bool tree_is_small = ternary_tree_is_small(this, f);
+  split_essential(this, f, prime_list(this, f, tree_is_small), essential, rest);
   bdd covered = Bdd_zero();
   for (const bdd& prime : essential) {
     cover.push_back(prime);
@@ -129,7 +158,7 @@ void bddpp_manager::Bdd_sop_2(const bdd& f, std::list<bdd>& cover) {
   }
   // The expanded cover tries to drop every literal of every path, which
   // takes too long on the functions whose primes were not found by the walk.
-  if (!ternary_tree_is_small(this, f)) return;
+  if (!tree_is_small) return;
   std::list<bdd> expanded;
   Bdd_sop_1(f, expanded);
   if (expanded.size() < cover.size()) cover.swap(expanded);
@@ -202,35 +231,12 @@ void bddpp_manager::Bdd_sop_2plus(const bdd& f, std::list<bdd>& cover) {
 }
 
 void bddpp_manager::Bdd_prime_implicants(const bdd& f, std::list<bdd>& primes) {
-  primes.clear();
-  if (Bdd_is_tautology(f)) {
-    primes.push_back(f);
-    return;
-  }
-  if (!ternary_tree_is_small(this, f)) {
-    primes = bdd_internal::primes_by_cofactors(this, f);
-    return;
-  }
-  Tdd tree(this, f);
-  tree.Bdd_prime_implicants(primes);
+  primes = prime_list(this, f, ternary_tree_is_small(this, f));
 }
 
 void bddpp_manager::Bdd_essential_implicants(const bdd& f, std::list<bdd>& essential,
                                              std::list<bdd>& others) {
-  std::list<bdd> prime_list;
-  Bdd_prime_implicants(f, prime_list);
-  essential.clear();
-  others.clear();
-  const std::vector<bdd> primes(prime_list.begin(), prime_list.end());
-  const std::vector<bdd> tails = tail_disjunctions(this, primes);
-  bdd head = Bdd_zero();
-  for (std::size_t i = 0; i < primes.size(); ++i) {
-    if (Bdd_equiv(Bdd_or(head, tails[i + 1]), f))
-      others.push_back(primes[i]);
-    else
-      essential.push_back(primes[i]);
-    head = Bdd_or(head, primes[i]);
-  }
+  split_essential(this, f, prime_list(this, f, ternary_tree_is_small(this, f)), essential, others);
 }
 
 bdd bddpp_manager::Bdd_one_implicant(const bdd& f) {

@@ -43,6 +43,18 @@ struct Letters {
     for (std::string term; std::getline(terms, term, '+');) f = m.Bdd_or(f, product(term));
     return f;
   }
+  // The function of the truth table over the first n variables (bit k for
+  // the assignment whose variable i is bit i of k).
+  bdd from_table(std::uint32_t table, int n) {
+    bdd f = m.Bdd_zero();
+    for (unsigned k = 0; k < (1u << n); ++k) {
+      if (!((table >> k) & 1u)) continue;
+      std::vector<int> lits(n);
+      for (int i = 0; i < n; ++i) lits[i] = (k >> i) & 1;
+      f = m.Bdd_or(f, m.Literals_to_bdd(lits.data()));
+    }
+    return f;
+  }
   std::vector<bdd> products(const std::string& text) {
     std::vector<bdd> result;
     std::istringstream terms(text);
@@ -129,13 +141,10 @@ TEST(BddCovers, PrimesWithoutTheTreeAreThoseOfTheTree) {
   bddpp_manager& m = l.m;
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    bdd f = m.Bdd_zero();
-    for (unsigned k = 0; k < (1u << n); ++k) {
-      if (random() % 3 != 0) continue;
-      int lits[n];
-      for (int i = 0; i < n; ++i) lits[i] = (k >> i) & 1;
-      f = m.Bdd_or(f, m.Literals_to_bdd(lits));
-    }
+    std::uint32_t table = 0;
+    for (unsigned k = 0; k < (1u << n); ++k)
+      if (random() % 3 == 0) table |= 1u << k;
+    const bdd f = l.from_table(table, n);
     if (m.Bdd_is_tautology(f)) continue;
     Tdd tree(&m, f);
     std::list<bdd> from_tree;
@@ -210,13 +219,7 @@ TEST(BddCovers, EveryCoverIsExactAndEachTypeKeepsItsPromise) {
   std::mt19937 random(29);
   for (int round = 0; round < 60; ++round) {
     const std::uint32_t table = random() & all_ones(n);
-    bdd f = m.Bdd_zero();
-    for (unsigned k = 0; k < 16; ++k) {
-      if (!((table >> k) & 1u)) continue;
-      int lits[n];
-      for (int i = 0; i < n; ++i) lits[i] = (k >> i) & 1;
-      f = m.Bdd_or(f, m.Literals_to_bdd(lits));
-    }
+    const bdd f = l.from_table(table, n);
     ASSERT_EQ(truth_table(f, n), table);
     for (int type = 0; type <= 3; ++type) {
       const std::vector<bdd> cover = cover_of(m, f, type);
