@@ -93,6 +93,14 @@ class b_automaton {
   /// value and the next state in the state entries. 1 on success; 0 when an
   /// equation stays undetermined (shown in a message box when report is not 0).
   int evaluation_etat_suivant(int* in, int report, int* out);
+  /// Evaluates the equations on `state_in` (2 for the free entries) once,
+  /// for evaluation_from_base. The forest must not change until the last
+  /// evaluation_from_base on this base.
+  void set_evaluation_base(const int* state_in);
+  /// evaluation_etat_suivant(in, report, out), the same results, skipping
+  /// the equations that the base determines when `in` agrees with the base
+  /// wherever the base is not 2.
+  int evaluation_from_base(int* in, int report, int* out);
   /// The input conditions of `state`, pairwise disjoint and covering every
   /// input, under each of which every equation is constant; trace on
   /// standard error.
@@ -123,6 +131,18 @@ class b_automaton {
   /// wood->earliest_sort(), sorted again only when an equation or a date
   /// has changed since the last call.
   const std::vector<long>& evaluation_order();
+  /// One equation of the evaluation order: where its value goes (-1:
+  /// nowhere), and the value when it is known beforehand (2: evaluate).
+  struct evaluation_step {
+    Bddexpression* equation;
+    long target;
+    int known;
+  };
+  /// The index of the equation's variable; -1 when it has none.
+  long target_of(const Bddexpression& equation) const;
+  /// Runs the steps on `out`, which holds the input vector; the result and
+  /// the messages of evaluation_etat_suivant.
+  int evaluate_steps(const std::vector<evaluation_step>& steps, int report, int* out);
   /// The prime cover of a condition as the split trace writes it.
   const std::string& split_condition_text(const bdd& condition);
 
@@ -132,6 +152,10 @@ class b_automaton {
   std::vector<std::pair<long, long>> dated_equations;
   std::vector<long> sorted_equations;
   bool sorted_once = false;
+  std::vector<evaluation_step> general_steps;  // storage of evaluation_etat_suivant
+  // set_evaluation_base: the entries it fixes, and its steps.
+  std::vector<std::pair<long, int>> base_fixed;
+  std::vector<evaluation_step> base_steps;
   // The forest that old_sensibilite_entrees simplifies, assigned again for
   // each state so that its tables keep their storage.
   std::unique_ptr<Bddexpressionwood> working_forest;

@@ -45,36 +45,56 @@ const std::vector<long>& b_automaton::evaluation_order() {
   return sorted_equations;
 }
 
-int b_automaton::evaluation_etat_suivant(int* in, int report, int* out) {
-  bddpp_manager* manager = wood->manager;
-  const long count = manager->nb_vars;
-  for (long i = 0; i < count; ++i) out[i] = in[i];
-  std::string error_text;
-
-  const std::vector<long>& order = evaluation_order();
-  if (order.empty()) {
-    if (report != 0) {
-      error_text = "ERROR IN SORTING EQUATIONS ... ";
-      fl_show_Smessages(error_text);
-    }
-    return 0;
-  }
-
-  bool undetermined = false;
-  for (long k : order) {
+// A value the state alone determines stays the same under every input
+// vector that agrees with the state's, because fixing more entries of a
+// vector only ever turns an undetermined equation into a determined one, in
+// every step of the order. Such an equation needs no walk of its BDD.
+void b_automaton::set_evaluation_base(const int* state_in) {
+  const long count = wood->manager->nb_vars;
+  std::vector<int> values(state_in, state_in + count);
+  base_fixed.clear();
+  for (long i = 0; i < count; ++i)
+    if (values[i] != 2) base_fixed.emplace_back(i, values[i]);
+  base_steps.clear();
+  for (long k : evaluation_order()) {
     Bddexpression* equation = wood->Exp_table()[k];
-    int value = manager->Bdd_eval_for_literal(equation->BddExp, out);
-    bool has_left_member = equation->BddVar.node() != nullptr;
-    if (has_left_member) {
-      long index = manager->Bdd_if_index(equation->BddVar);
-      if (index >= 0 && index < count) out[index] = value;
-    }
+    const int value = wood->manager->Bdd_eval_for_literal(equation->BddExp, values.data());
+    const long target = target_of(*equation);
+    if (target >= 0) values[target] = value;
+    base_steps.push_back({equation, target, value});
+  }
+}
+
+int b_automaton::evaluation_from_base(int* in, int report, int* out) {
+  for (const auto& entry : base_fixed)
+    if (in[entry.first] != entry.second) return evaluation_etat_suivant(in, report, out);
+  if (base_steps.empty()) return evaluation_etat_suivant(in, report, out);
+  const long count = wood->manager->nb_vars;
+  for (long i = 0; i < count; ++i) out[i] = in[i];
+  return evaluate_steps(base_steps, report, out);
+}
+
+long b_automaton::target_of(const Bddexpression& equation) const {
+  if (equation.BddVar.node() == nullptr) return -1;
+  const long index = wood->manager->Bdd_if_index(equation.BddVar);
+  return index >= 0 && index < wood->manager->nb_vars ? index : -1;
+}
+
+int b_automaton::evaluate_steps(const std::vector<evaluation_step>& steps, int report, int* out) {
+  bddpp_manager* manager = wood->manager;
+  std::string error_text;
+  bool undetermined = false;
+  for (const evaluation_step& step : steps) {
+    const Bddexpression& equation = *step.equation;
+    const int value =
+        step.known != 2 ? step.known : manager->Bdd_eval_for_literal(equation.BddExp, out);
+    if (step.target >= 0) out[step.target] = value;
     if (value != 2) continue;
     undetermined = true;
     if (report == 0) continue;
     error_text += "ERROR IN EVALUATION: \n\n";
-    if (has_left_member) {
-      error_text += " because the variable " + condition_text(manager, equation->BddVar) +
+    if (equation.BddVar.node() != nullptr) {
+      error_text += " because the variable " + condition_text(manager, equation.BddVar) +
                     "  depends on " + condition_text(manager, manager->Literals_to_bdd(out)) +
                     "\n\n and I don't know how to evaluate it!\n";
     } else {
@@ -88,4 +108,20 @@ int b_automaton::evaluation_etat_suivant(int* in, int report, int* out) {
   }
   for (int i = 0; i < nb_state_vars_; ++i) out[i] = out[nb_state_vars_ + i];
   return 1;
+}
+
+int b_automaton::evaluation_etat_suivant(int* in, int report, int* out) {
+  const long count = wood->manager->nb_vars;
+  for (long i = 0; i < count; ++i) out[i] = in[i];
+  const std::vector<long>& order = evaluation_order();
+  if (order.empty()) {
+    if (report != 0) fl_show_Smessages("ERROR IN SORTING EQUATIONS ... ");
+    return 0;
+  }
+  general_steps.clear();
+  for (long k : order) {
+    Bddexpression* equation = wood->Exp_table()[k];
+    general_steps.push_back({equation, target_of(*equation), 2});
+  }
+  return evaluate_steps(general_steps, report, out);
 }

@@ -213,6 +213,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
     const int pre = states.number_of(state);
     std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
     literals_of(manager, state, state_literals);
+    automaton.set_evaluation_base(state_literals.data());
     for (const bdd& condition : conditions) {
       if (collector.due()) {
         for (const bdd& kept : conditions) collector.keep(kept);
@@ -220,7 +221,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
       }
       if (!literals_side_by_side(manager, condition, state_literals, current))
         literals_of(manager, manager.Bdd_and(condition, state), current);
-      if (automaton.evaluation_etat_suivant(current.data(), 1, result.data()) == 0) driver_exit(1);
+      if (automaton.evaluation_from_base(current.data(), 1, result.data()) == 0) driver_exit(1);
       bdd next = next_state_of(result);
       int post = states.number_of(next);
       if (post == 0) {

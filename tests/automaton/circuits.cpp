@@ -72,9 +72,12 @@ exploration explore(b_automaton& automaton) {
   std::list<bdd> known(found.states.begin(), found.states.end());
   for (std::size_t next_to_expand = 0; next_to_expand < found.states.size(); ++next_to_expand) {
     bdd state = found.states[next_to_expand];
+    std::vector<int> state_literals(count, 2);
+    if (!manager->Bdd_is_tautology(state)) manager->Bdd_to_literals(state, state_literals.data());
+    automaton.set_evaluation_base(state_literals.data());
     for (const bdd& condition : conditions_of(automaton, state)) {
       manager->Bdd_to_literals(manager->Bdd_and(condition, state), literals.data());
-      if (automaton.evaluation_etat_suivant(literals.data(), 0, result.data()) == 0) {
+      if (automaton.evaluation_from_base(literals.data(), 0, result.data()) == 0) {
         found.evaluation_failed = true;
         return found;
       }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 using netfold_test::circuit;
@@ -48,6 +50,37 @@ TEST_F(latch_and_gate, AFreeInputThatDecidesAnOutputFailsWithOneMessageBox) {
     EXPECT_EQ(result.exit_code, 0) << "report " << k.report;
     EXPECT_EQ(result.err, k.shown) << "report " << k.report;
   }
+}
+
+// The base fixes r = 1: z = a.r is left to each step, n = !r is known.
+TEST_F(latch_and_gate, AStepFromAStateBaseMatchesTheFullStepOnAnyInput) {
+  const std::vector<std::vector<int>> inputs{
+      {1, 2, 1, 2},  // agrees with the base
+      {1, 2, 0, 2},  // agrees with the base
+      {0, 2, 1, 2},  // contradicts the base: evaluated in full
+      {1, 2, 2, 2},  // the free input leaves z undetermined: same message
+  };
+  auto step = [&](bool from_base, const std::vector<int>& input) {
+    return run_in_child([&] {
+      std::vector<int> in(input);
+      std::vector<int> out(4, -1);
+      int status = from_base ? c.automaton->evaluation_from_base(in.data(), 1, out.data())
+                             : c.automaton->evaluation_etat_suivant(in.data(), 1, out.data());
+      for (int value : out) std::cout << value << ' ';
+      std::exit(status);
+    });
+  };
+  const std::vector<int> base{1, 2, 2, 2};
+  c.automaton->set_evaluation_base(base.data());
+  for (const std::vector<int>& input : inputs) {
+    netfold_test::ProcessResult full = step(false, input);
+    netfold_test::ProcessResult from_base = step(true, input);
+    EXPECT_EQ(from_base.exit_code, full.exit_code) << "input " << input[0] << input[2];
+    EXPECT_EQ(from_base.out, full.out) << "input " << input[0] << input[2];
+    EXPECT_EQ(from_base.err, full.err) << "input " << input[0] << input[2];
+  }
+  EXPECT_EQ(step(true, inputs[0]).out, "0 0 1 1 ");
+  EXPECT_EQ(step(true, inputs[2]).out, "1 1 1 0 ");
 }
 
 TEST(NextStateEvaluation, AnEquationConstantUnderTheFixedEntriesIsEvaluated) {
