@@ -9,6 +9,7 @@
 // variables, S next-state variables, then inputs, outputs and locals, each of
 // the last three groups in ascending name order.
 
+#include "automaton/state_equations.h"
 #include "bdd/bddpp.h"
 #include "expr/Bddexpression.h"
 
@@ -143,6 +144,11 @@ class b_automaton {
   /// Runs the steps on `out`, which holds the input vector; the result and
   /// the messages of evaluation_etat_suivant.
   int evaluate_steps(const std::vector<evaluation_step>& steps, int report, int* out);
+  /// The equations under `state` from a copy of the forest, for the forests
+  /// that state_equations cannot take; false when all are constant.
+  bool simplify_forest_copy(const bdd& state, std::vector<examined_equation>& equations);
+  /// Keeps the nodes of the copy's equations through a collection.
+  void keep_forest_copy(bdd_collector& collector);
   /// The prime cover of a condition as the split trace writes it.
   const std::string& split_condition_text(const bdd& condition);
 
@@ -156,7 +162,10 @@ class b_automaton {
   // set_evaluation_base: the entries it fixes, and its steps.
   std::vector<std::pair<long, int>> base_fixed;
   std::vector<evaluation_step> base_steps;
-  // The forest that old_sensibilite_entrees simplifies, assigned again for
+  // The equations of the state being split, and what simplifies them.
+  state_equations simplified_state;
+  std::vector<examined_equation> state_equation_list;
+  // The forest that simplify_forest_copy simplifies, assigned again for
   // each state so that its tables keep their storage.
   std::unique_ptr<Bddexpressionwood> working_forest;
   // Texts of split_condition_text by node and link type, for the collection count

@@ -234,11 +234,9 @@ const std::string& b_automaton::split_condition_text(const bdd& condition) {
   return entry.first->second;
 }
 
-std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
-  bddpp_manager* manager = wood->manager;
-  std::list<bdd> conditions;
-  std::cerr << "call sensibilite_entrees()" << std::endl;
-
+// The general simplification: a copy of the forest, reduced under the
+// state. False when every equation is then constant.
+bool b_automaton::simplify_forest_copy(const bdd& state, std::vector<examined_equation>& equations) {
   shared_manager_scope shared(wood);
   if (working_forest == nullptr)
     working_forest = std::make_unique<Bddexpressionwood>(wood);
@@ -248,21 +246,45 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   // reduce_expressions ends with the constant propagation that
   // global_tautology would run again for nothing.
   working.reduce_expressions(state);
-  if (working.all_constant()) {
+  if (working.all_constant()) return false;
+  equations.clear();
+  for (long k : working.latest_sort()) {
+    const Bddexpression* equation = working.Exp_table()[k];
+    // An equation without right member (never built by the reader) has no
+    // value to examine.
+    if (equation->BddExp.node() == nullptr) continue;
+    equations.push_back({k, equation->BddVar, equation->BddExp});
+  }
+  return true;
+}
+
+void b_automaton::keep_forest_copy(bdd_collector& collector) {
+  for (long k : working_forest->defined) {
+    const Bddexpression* equation = working_forest->Exp_table()[k];
+    if (equation == nullptr) continue;
+    collector.keep(equation->BddVar);
+    collector.keep(equation->BddExp);
+  }
+}
+
+std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
+  bddpp_manager* manager = wood->manager;
+  std::list<bdd> conditions;
+  std::cerr << "call sensibilite_entrees()" << std::endl;
+
+  std::vector<examined_equation>& equations = state_equation_list;
+  const bool copied = !simplified_state.simplify(*wood, state, equations);
+  if (copied && !simplify_forest_copy(state, equations)) {
+    conditions.push_back(manager->Bdd_one());
+    return conditions;
+  }
+  if (!copied && equations.empty()) {
     conditions.push_back(manager->Bdd_one());
     return conditions;
   }
 
-  std::list<long> order;
   std::vector<char> defined_by_equation(manager->nb_vars, 0);
-  for (long k : working.latest_sort()) {
-    Bddexpression* equation = working.Exp_table()[k];
-    // An equation without right member (never built by the reader) has no
-    // value to examine.
-    if (equation->BddExp.node() == nullptr) continue;
-    order.push_back(k);
-    defined_by_equation[k] = 1;
-  }
+  for (const examined_equation& equation : equations) defined_by_equation[equation.index] = 1;
 
   condition_examination examination(manager, defined_by_equation, 2L * nb_state_vars_,
                                     nb_inputs_);
@@ -273,12 +295,11 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   auto collect_if_due = [&] {
     if (split_collector == nullptr || !split_collector->due()) return;
     split_collector->keep(state);
-    for (long k : working.defined) {
-      const Bddexpression* equation = working.Exp_table()[k];
-      if (equation == nullptr) continue;
-      split_collector->keep(equation->BddVar);
-      split_collector->keep(equation->BddExp);
+    for (const examined_equation& equation : equations) {
+      split_collector->keep(equation.variable);
+      split_collector->keep(equation.function);
     }
+    if (copied) keep_forest_copy(*split_collector);
     for (const pending_condition& pending : queue) split_collector->keep(pending.condition);
     for (const bdd& condition : conditions) split_collector->keep(condition);
     if (keep_outside_split) keep_outside_split(*split_collector);
@@ -293,12 +314,12 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
 
     examination.start(m);
     bool split = false;
-    for (long k : order) {
-      Bddexpression* equation = working.Exp_table()[k];
-      const bdd& f = equation->BddExp;
+    for (const examined_equation& equation : equations) {
+      const bdd& f = equation.function;
       bdd l = examination.restricted(f);
       if (manager->Bdd_is_tautology(l) && examination.confirmed_constant(f, l)) {
-        examination.decide(k, equation->BddVar, manager->Bdd_is_tautology(l, 1) ? 1 : 0);
+        examination.decide(equation.index, equation.variable,
+                           manager->Bdd_is_tautology(l, 1) ? 1 : 0);
         continue;
       }
       std::cerr << "evaluation impossible pour: ";
