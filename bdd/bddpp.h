@@ -85,7 +85,7 @@ std::int64_t bdd_node_signature(long v, int link, bdd_node* then_child, bdd_node
 /// One node: F(n) = x ? F(then_node) : else_link_type . F(else_node), x being
 /// the variable var_id; the terminal (var_id -1) denotes one. Nodes belong to
 /// their manager, live as long as it does and are never modified after
-/// creation except for the scratch fields mark and print_id.
+/// creation except for the scratch fields mark, print_id and visit_stamp.
 class bdd_node {
  public:
   /// A node with the given fields, mark and print_id 0 and no support yet;
@@ -108,6 +108,9 @@ class bdd_node {
   long global_id;             ///< creation number in the manager; the terminal is 1
   long print_id;              ///< scratch number written by Bdd_incremental_id
   int refs;                   ///< parent edges pointing here (handles are not counted)
+  /// Scratch of the manager's walks: the stamp of the last walk that reached
+  /// the node, so that a walk's visited set costs no table of its own.
+  std::uint32_t visit_stamp;
 };
 
 class Tdd;

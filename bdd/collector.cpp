@@ -31,17 +31,16 @@ void bdd_collector::keep(const bdd& f) {
   bdd_node* root = f.node();
   if (root == nullptr || root->global_id < first_collectable_id) return;
   bdd_kernel_state& kernel = *manager->kernel;
-  if (stamp == 0) stamp = kernel.next_visit_stamp(static_cast<std::size_t>(manager->node_counter));
-  std::vector<std::uint32_t>& seen = kernel.visit_stamps;
-  if (seen[root->global_id] == stamp) return;
-  seen[root->global_id] = stamp;
+  if (stamp == 0) stamp = kernel.next_visit_stamp();
+  if (root->visit_stamp == stamp) return;
+  root->visit_stamp = stamp;
   pending.push_back(root);
   while (!pending.empty()) {
     bdd_node* n = pending.back();
     pending.pop_back();
     for (bdd_node* child : {n->then_node, n->else_node}) {
-      if (child->global_id < first_collectable_id || seen[child->global_id] == stamp) continue;
-      seen[child->global_id] = stamp;
+      if (child->global_id < first_collectable_id || child->visit_stamp == stamp) continue;
+      child->visit_stamp = stamp;
       pending.push_back(child);
     }
   }
@@ -50,10 +49,9 @@ void bdd_collector::keep(const bdd& f) {
 void bdd_collector::collect() {
   if (manager->unique_table->has_foreign_nodes()) return;
   bdd_kernel_state& kernel = *manager->kernel;
-  if (stamp == 0) stamp = kernel.next_visit_stamp(static_cast<std::size_t>(manager->node_counter));
-  const std::vector<std::uint32_t>& seen = kernel.visit_stamps;
+  if (stamp == 0) stamp = kernel.next_visit_stamp();
   kernel.for_each_allocated_node([&](bdd_node* n) {
-    if (n->var_id < 0 || n->global_id < first_collectable_id || seen[n->global_id] == stamp)
+    if (n->var_id < 0 || n->global_id < first_collectable_id || n->visit_stamp == stamp)
       return;
     --n->then_node->refs;
     --n->else_node->refs;

@@ -32,7 +32,8 @@ bdd_node::bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int 
       signature(var_id >= 0 ? bdd_node_signature(var_id, else_link, then_child, else_child) : -1),
       global_id(global_id),
       print_id(0),
-      refs(refs) {}
+      refs(refs),
+      visit_stamp(0) {}
 
 namespace {
 
@@ -222,7 +223,7 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 // clearing along every path.
 void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
   if (n == nullptr) return;
-  const std::uint32_t stamp = kernel->next_visit_stamp(static_cast<std::size_t>(node_counter));
+  const std::uint32_t stamp = kernel->next_visit_stamp();
   std::vector<bdd_node*> pending{n};
   while (!pending.empty()) {
     bdd_node* current = pending.back();
@@ -231,7 +232,7 @@ void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
     const long index = checked_index(this, current);
     if (index < 0 || index >= nb_vars) continue;
     for (bdd_node* child : {current->then_node, current->else_node}) {
-      std::uint32_t& seen = kernel->visit_stamps[child->global_id];
+      std::uint32_t& seen = child->visit_stamp;
       if (seen == stamp) continue;
       seen = stamp;
       pending.push_back(child);

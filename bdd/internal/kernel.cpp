@@ -181,10 +181,9 @@ const bdd_support* bdd_kernel_state::intern_support(const long* first, const lon
   return support_headers.back().get();
 }
 
-std::uint32_t bdd_kernel_state::next_visit_stamp(std::size_t nodes) {
-  if (visit_stamps.size() < nodes) visit_stamps.resize(nodes * 2, 0);
+std::uint32_t bdd_kernel_state::next_visit_stamp() {
   if (++visit_stamp == 0) {
-    std::fill(visit_stamps.begin(), visit_stamps.end(), 0);
+    for_each_allocated_node([](bdd_node* n) { n->visit_stamp = 0; });
     visit_stamp = 1;
   }
   return visit_stamp;
@@ -236,10 +235,10 @@ const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
     return n->support;
   }
   bdd_kernel_state& kernel = *m->kernel;
-  const std::uint32_t stamp = kernel.next_visit_stamp(static_cast<std::size_t>(m->node_counter));
+  const std::uint32_t stamp = kernel.next_visit_stamp();
   std::vector<long> ids;
   std::vector<bdd_node*> pending{n};
-  kernel.visit_stamps[n->global_id] = stamp;
+  n->visit_stamp = stamp;
   while (!pending.empty()) {
     bdd_node* current = pending.back();
     pending.pop_back();
@@ -250,7 +249,7 @@ const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
     }
     ids.push_back(current->var_id);
     for (bdd_node* child : {current->then_node, current->else_node}) {
-      std::uint32_t& seen = kernel.visit_stamps[child->global_id];
+      std::uint32_t& seen = child->visit_stamp;
       if (seen == stamp) continue;
       seen = stamp;
       pending.push_back(child);

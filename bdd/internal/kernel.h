@@ -257,10 +257,9 @@ class bdd_kernel_state {
   std::uint64_t eval_epoch = 0;
   const bdd_support* empty_support;
 
-  /// A stamp no node has yet in visit_stamps, which then covers every
-  /// global_id below `nodes`: walks mark nodes without touching them.
-  std::uint32_t next_visit_stamp(std::size_t nodes);
-  std::vector<std::uint32_t> visit_stamps;
+  /// A visit_stamp no node has yet. The stamps live in the nodes: a table
+  /// by global_id would grow with every node ever made, collected or not.
+  std::uint32_t next_visit_stamp();
 
 #ifdef NETFOLD_BDD_STATS
   // Figures for tuning, written to standard error when the manager goes.
