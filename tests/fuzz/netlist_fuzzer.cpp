@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -184,6 +185,10 @@ int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/netlist-fuzzer-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   scratch_directory = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_directory, ignored);
+  });
   __sanitizer_install_malloc_and_free_hooks(record_allocation, ignore_free);
   return 0;
 }

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace netfold_test {
 namespace {
@@ -22,6 +24,23 @@ std::string temporary_file(const char* tag) {
   close(fd);
   return pattern;
 }
+
+// The directories made by this test program, removed when it ends. A child
+// forked by run_in_child ends through exit too: only the process that made
+// them removes them.
+class temporary_directories {
+ public:
+  void add(const std::string& path) { paths.push_back(path); }
+  ~temporary_directories() {
+    if (getpid() != owner) return;
+    std::error_code ignored;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+
+ private:
+  const pid_t owner = getpid();
+  std::vector<std::string> paths;
+};
 
 int decode_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -85,6 +104,8 @@ std::string netfold_path() { return NETFOLD_EXE; }
 std::string make_temporary_directory() {
   std::string pattern = "/tmp/netfold-test-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+  static temporary_directories made;
+  made.add(pattern);
   return pattern;
 }
 
