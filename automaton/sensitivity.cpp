@@ -85,7 +85,7 @@ class condition_examination {
     // values their equations gave (a combinational loop): every equation is
     // then constant on h, and no split of m could be proper.
     if (explicit_h) return manager->Bdd_is_tautology(h, 0) ? h : manager->Bdd_reduce(f, h);
-    if (single_cube) return cofactor_by_literals(f);
+    if (single_cube) return Bdd_cofactor_by_literals(f, literals.data());
     cube_cofactors.clear();
     bdd conjunction = manager->Bdd_one();
     for (const literal_list& cube : cubes) {
@@ -180,22 +180,9 @@ class condition_examination {
 
   bdd cofactor_under_cube(const bdd& f, const literal_list& cube) {
     for (const auto& literal : cube) literals[literal.first] = literal.second;
-    bdd cofactor = cofactor_by_literals(f);
+    bdd cofactor = Bdd_cofactor_by_literals(f, literals.data());
     for (const auto& literal : cube) literals[literal.first] = 2;
     return cofactor;
-  }
-
-  // Most equations are constant under the literals: evaluating f tells so
-  // without building the nodes of a cofactor.
-  bdd cofactor_by_literals(const bdd& f) {
-    switch (manager->Bdd_eval_for_literal(f, literals.data())) {
-      case 0:
-        return manager->Bdd_zero();
-      case 1:
-        return manager->Bdd_one();
-      default:
-        return Bdd_cofactor_by_literals(f, literals.data());
-    }
   }
 
   bdd literal_of(const std::pair<long, int>& literal) {

@@ -18,7 +18,15 @@
 
 bdd Bdd_cofactor_by_literals(const bdd& f, int* lits) {
   bddpp_manager* manager = f.manager_ref();
-  if (manager == nullptr || manager->Bdd_is_tautology(f)) return f;
+  if (manager == nullptr || f.node() == nullptr || manager->Bdd_is_tautology(f)) return f;
+  // Under a state or a condition most equations are constant: evaluating f
+  // tells so without making the nodes of a cofactor.
+  switch (manager->Bdd_eval_for_literal(f, lits)) {
+    case 0:
+      return manager->Bdd_zero();
+    case 1:
+      return manager->Bdd_one();
+  }
   // Only the entries of f's own variables matter: the package's literal
   // vector form of Bdd_cube_reduce reads every entry of the vector, which
   // would make each call cost the variable count.
