@@ -274,11 +274,8 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
 
   std::vector<examined_equation>& equations = state_equation_list;
   const bool copied = !simplified_state.simplify(*wood, state, equations);
-  if (copied && !simplify_forest_copy(state, equations)) {
-    conditions.push_back(manager->Bdd_one());
-    return conditions;
-  }
-  if (!copied && equations.empty()) {
+  const bool all_constant = copied ? !simplify_forest_copy(state, equations) : equations.empty();
+  if (all_constant) {
     conditions.push_back(manager->Bdd_one());
     return conditions;
   }
