@@ -12,7 +12,6 @@
 #include "bdd/bddpp.h"
 #include "expr/Bddexpression.h"
 
-#include <cstddef>
 #include <vector>
 
 /// An equation as the input split examines it.
@@ -22,12 +21,14 @@ struct examined_equation {
   bdd function;  ///< the right member under the state
 };
 
+/// Simplifies the forest of one automaton state after state, remembering
+/// between two states the order in which to take its equations.
 class state_equations {
  public:
   /// Fills `examined` with the equations of `forest` that are not constant
   /// under the cube `state`, simplified, in latest_sort order. An equation
-  /// that is constant under the state cannot show in the split, since no
-  /// equation left depends on it. False, with `examined` untouched, when
+  /// that is constant under the state would make no difference to the
+  /// split: it passes silently, and no equation left depends on it. False, with `examined` untouched, when
   /// the forest is not ordered that way (a combinational loop, an equation
   /// without right member or with Abstraction 1) or the state is not a
   /// proper cube: the caller then simplifies a copy of the forest.
