@@ -292,11 +292,15 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   auto collect_if_due = [&] {
     if (split_collector == nullptr || !split_collector->due()) return;
     split_collector->keep(state);
-    for (const examined_equation& equation : equations) {
-      split_collector->keep(equation.variable);
-      split_collector->keep(equation.function);
+    // The copy holds every equation examined, and more.
+    if (copied) {
+      keep_forest_copy(*split_collector);
+    } else {
+      for (const examined_equation& equation : equations) {
+        split_collector->keep(equation.variable);
+        split_collector->keep(equation.function);
+      }
     }
-    if (copied) keep_forest_copy(*split_collector);
     for (const pending_condition& pending : queue) split_collector->keep(pending.condition);
     for (const bdd& condition : conditions) split_collector->keep(condition);
     if (keep_outside_split) keep_outside_split(*split_collector);

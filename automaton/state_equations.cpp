@@ -43,23 +43,22 @@ bool state_equations::make_plan(Bddexpressionwood& forest) {
   planned_level = forest.Nb_level();
   planned_variable_count = forest.manager->nb_vars;
   plan.clear();
+  auto record = [&](long index) {
+    const Bddexpression* equation = forest.exp_table[index];
+    plan.push_back({index, equation, equation->BddExp, forest.late_dates[index],
+                    equation->Abstraction});
+  };
   // Entries outside the plan's equations are -1.
   std::vector<long> position(planned_variable_count, -1);
   for (long index : forest.latest_sort()) {
     position[index] = static_cast<long>(plan.size());
-    const Bddexpression* equation = forest.exp_table[index];
-    plan.push_back({index, equation, equation->BddExp, forest.late_dates[index], equation->Abstraction});
+    record(index);
   }
-  bool usable = plan.size() == forest.defined.size();
-  if (!usable) {
+  if (plan.size() != forest.defined.size()) {
     // An equation dated out of range is simplified by the copy but would be
     // left out here: the plan still records the forest, to be matched.
     plan.clear();
-    for (long index : forest.defined) {
-      const Bddexpression* equation = forest.exp_table[index];
-      plan.push_back({index, equation, equation->BddExp, forest.late_dates[index],
-                      equation->Abstraction});
-    }
+    for (long index : forest.defined) record(index);
     return false;
   }
   for (const planned_equation& planned : plan) {

@@ -28,10 +28,11 @@ class state_equations {
   /// Fills `examined` with the equations of `forest` that are not constant
   /// under the cube `state`, simplified, in latest_sort order. An equation
   /// that is constant under the state would make no difference to the
-  /// split: it passes silently, and no equation left depends on it. False, with `examined` untouched, when
-  /// the forest is not ordered that way (a combinational loop, an equation
-  /// without right member or with Abstraction 1) or the state is not a
-  /// proper cube: the caller then simplifies a copy of the forest.
+  /// split: it passes silently, and no equation left depends on it. False,
+  /// with `examined` untouched, when the forest is not ordered that way (a
+  /// combinational loop, an equation without right member or with
+  /// Abstraction 1) or the state is not a proper cube: the caller then
+  /// simplifies a copy of the forest.
   bool simplify(Bddexpressionwood& forest, const bdd& state, std::vector<examined_equation>& examined);
 
  private:

@@ -88,8 +88,9 @@ std::int64_t bdd_node_signature(long v, int link, bdd_node* then_child, bdd_node
 /// creation except for the scratch fields mark, print_id and visit_stamp.
 class bdd_node {
  public:
-  /// A node with the given fields, mark and print_id 0 and no support yet;
-  /// the signature is computed from the fields. Only the manager makes nodes.
+  /// A node with the given fields, mark, print_id and visit_stamp 0 and no
+  /// support yet; the signature is computed from the fields. Only the
+  /// manager makes nodes.
   bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int else_link,
            bdd_node* then_child, bdd_node* else_child);
 
