@@ -26,6 +26,8 @@ class class_blif_parser {
   /// Reads the named netlist word by word and builds `declaration` and
   /// `initial_values`. Always returns 1; `ready` tells whether it worked.
   int preparse(const char* file_name);
+  /// The same over the text of `netlist`, which `file_name` names in messages.
+  int preparse(const char* file_name, std::istream& netlist);
 
   /// Runs the grammar pass over the tokens of `lexer`, tracing reductions to
   /// `log` when `debug_level` is 1. 0: `automaton` is built; 1: syntax error;

@@ -173,10 +173,13 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
 }  // namespace
 
 int class_blif_parser::preparse(const char* file_name) {
-  netlist_file = file_name;
   std::ifstream file(file_name);
-  netlist_signals signals = read_signals(file);
-  file.close();
+  return preparse(file_name, file);
+}
+
+int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
+  netlist_file = file_name;
+  netlist_signals signals = read_signals(netlist);
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);

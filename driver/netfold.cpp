@@ -1,5 +1,6 @@
 #include "driver/buffered_error_stream.h"
 #include "driver/command_line.h"
+#include "driver/interrupt_cleanup.h"
 #include "driver/memory_limit.h"
 #include "driver/run_sequence.h"
 
@@ -48,21 +49,27 @@ int run_program(int argc, char** argv) {
 }
 
 void* run_program_on_thread(void* data) {
+  unblock_interrupt_signals();
   program_run& run = *static_cast<program_run*>(data);
   run.exit_code = run_program(run.argc, run.argv);
   return nullptr;
 }
 
 // Runs the program on a thread with the large stack; false when no such
-// thread could be started.
+// thread could be started. Interrupting signals then reach that thread only,
+// the one that creates the temporary files their handler removes.
 bool run_on_large_stack(program_run& run) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
+  block_interrupt_signals();
   bool started = pthread_attr_setstacksize(&attributes, run_stack_size) == 0 &&
                  pthread_create(&thread, &attributes, run_program_on_thread, &run) == 0;
   pthread_attr_destroy(&attributes);
-  if (!started) return false;
+  if (!started) {
+    unblock_interrupt_signals();
+    return false;
+  }
   pthread_join(thread, nullptr);
   return true;
 }

@@ -4,54 +4,92 @@
 #include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
 #include "driver/exploration.h"
+#include "driver/netlist_file.h"
 #include "driver/output_file.h"
 #include "fsm/FSM.h"
 #include "util/formspp.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
-// The writers run in this fixed order whatever the order of the options.
+using automaton_writer = void (*)(const FSM&, std::ostream&);
+
+struct output_format {
+  bool run_request::*requested;
+  std::string run_request::*file;
+  automaton_writer write;
+};
+
+// The writers run in this order whatever the order of the options.
+const output_format output_formats[] = {
+    {&run_request::doc, &run_request::doc_file, [](const FSM& a, std::ostream& os) { os << a << std::endl; }},
+    {&run_request::oc, &run_request::oc_file, [](const FSM& a, std::ostream& os) { a.OC5_put(os); }},
+    {&run_request::morvik, &run_request::morvik_file, [](const FSM& a, std::ostream& os) { a.ZRT_put(os); }},
+    {&run_request::kiss, &run_request::kiss_file, [](const FSM& a, std::ostream& os) { a.KISS2_put(os); }},
+    {&run_request::dot, &run_request::dot_file, [](const FSM& a, std::ostream& os) { a.DOT_put(os); }},
+};
+
+// Checked before the exploration, which may take hours, rather than after.
+// Every requested file is checked, so that all the problems show at once.
+bool requested_outputs_can_be_written(const run_request& request) {
+  bool all_writable = true;
+  for (const output_format& format : output_formats)
+    if (request.*format.requested) all_writable &= can_write_output_file(request.*format.file);
+  return all_writable;
+}
+
 // Every requested file is attempted even after one has failed.
 bool write_requested_outputs(const run_request& request, const FSM& automaton) {
   bool all_written = true;
-  if (request.doc)
-    all_written &= write_output_file(request.doc_file, [&](std::ostream& os) { os << automaton << std::endl; });
-  if (request.oc)
-    all_written &= write_output_file(request.oc_file, [&](std::ostream& os) { automaton.OC5_put(os); });
-  if (request.morvik)
-    all_written &= write_output_file(request.morvik_file, [&](std::ostream& os) { automaton.ZRT_put(os); });
-  if (request.kiss)
-    all_written &= write_output_file(request.kiss_file, [&](std::ostream& os) { automaton.KISS2_put(os); });
-  if (request.dot)
-    all_written &= write_output_file(request.dot_file, [&](std::ostream& os) { automaton.DOT_put(os); });
+  for (const output_format& format : output_formats) {
+    if (!(request.*format.requested)) continue;
+    all_written &= write_output_file(request.*format.file,
+                                     [&](std::ostream& os) { format.write(automaton, os); });
+  }
   return all_written;
+}
+
+// A missing netlist keeps the message it has always had.
+int report_unreadable_netlist(const std::string& path, int error) {
+  if (error == ENOENT) {
+    fl_show_Smessages("file " + path + " not found");
+    return 1;
+  }
+  fl_show_Smessages("cannot read file " + path + ": " + std::strerror(error));
+  return 1;
 }
 
 }  // namespace
 
 int run_netlist(const run_request& request) {
-  std::fstream netlist(request.blif_file, std::ios::in);
+  std::string text;
+  int read_error = read_netlist_file(request.blif_file, text);
+  // The log exists afterwards even when the netlist cannot be read.
   std::fstream log(request.log_file, std::ios::out | std::ios::trunc);
-  if (!netlist.good()) {
-    fl_show_Smessages("file " + request.blif_file + " not found");
-    return 1;
-  }
+  if (read_error != 0) return report_unreadable_netlist(request.blif_file, read_error);
+  std::istringstream netlist(text);
+  std::string().swap(text);
 
   // The reader keeps the scanner, the declaration and the automaton, which
   // live until the process ends; a static reader keeps them within reach.
   static class_blif_parser reader;
   reader.lexer = new blifFlexLexer(&netlist, &log);
-  reader.preparse(request.blif_file.c_str());
+  reader.preparse(request.blif_file.c_str(), netlist);
+  netlist.clear();
+  netlist.seekg(0);
   reader.lexer->yyrestart(&netlist);
   if (reader.parse(log, 0) != 0) {
     // A netlist that cannot be read is a failure, and no output is written.
     fl_show_Smessages("parsing error in file " + request.blif_file);
     return 1;
   }
+  if (!requested_outputs_can_be_written(request)) return 1;
 
   b_automaton& automaton = *reader.automaton;
   automaton.sort();

@@ -1,0 +1,23 @@
+#ifndef NETFOLD_DRIVER_INTERRUPT_CLEANUP_H
+#define NETFOLD_DRIVER_INTERRUPT_CLEANUP_H
+
+#include <string>
+
+/// Creates a new empty file from `pattern` as mkstemp does (the pattern ends
+/// in XXXXXX and becomes the file's name) and returns its open descriptor, or
+/// -1 with errno set. Until release_temporary_file is called for it, the file
+/// is removed when SIGINT, SIGTERM or SIGHUP ends the process; the process
+/// then still ends by that signal, with the status it would have had.
+int create_temporary_file(std::string& pattern);
+
+/// The file at `path` is no longer removed on those signals: it has been
+/// renamed into place or removed.
+void release_temporary_file(const std::string& path);
+
+/// Signals must reach the thread that creates and releases temporary files:
+/// a thread that hands the work to another one blocks them with this call
+/// before starting it, and the worker unblocks them with the next.
+void block_interrupt_signals();
+void unblock_interrupt_signals();
+
+#endif
