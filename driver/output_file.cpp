@@ -27,12 +27,6 @@ bool is_read_only_file(const std::string& path) {
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// rename replaces a symbolic link itself, but not a folder.
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The final name followed by a unique suffix. When the final name is close to
 // the file-name limit, its end gives way to the suffix, so that every name
 // that can be written has a temporary that can be created.
@@ -72,10 +66,14 @@ bool create_temporary_beside(const std::string& path, std::string& temporary) {
   return permitted;
 }
 
-// False, once reported, when what stands at `path` must not be replaced.
+// False, once reported, when what stands at `path` must not be replaced or
+// `path` cannot name a file at all (a name over the limit, say). rename
+// replaces a symbolic link itself, but not a folder.
 bool may_replace(const std::string& path) {
   if (is_read_only_file(path)) return report_failure(path, "the file is read-only");
-  if (is_directory(path)) return report_failure(path, std::strerror(EISDIR));
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT || report_failure(path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return report_failure(path, std::strerror(EISDIR));
   return true;
 }
 

@@ -1,21 +1,23 @@
 // Output files appear under their final name only once complete.
 
+#include "driver/output_file.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 using netfold_test::file_exists;
 using netfold_test::make_temporary_directory;
+using netfold_test::names_in;
 using netfold_test::netfold_path;
 using netfold_test::ProcessResult;
 using netfold_test::read_file;
@@ -62,15 +64,6 @@ void limit_files_to_64_kib_without_signal() {
 
 void set_umask_022() { umask(022); }
 
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return names;
-  while (dirent* entry = readdir(listing)) names.push_back(entry->d_name);
-  closedir(listing);
-  return names;
-}
-
 bool has_partial_file(const std::string& directory) {
   for (const std::string& name : names_in(directory))
     if (name.find(".partial-") != std::string::npos) return true;
@@ -114,6 +107,59 @@ TEST(OutputFiles, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirPermissions) {
   ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
   EXPECT_EQ(permissions_of(directory + "/t.doc"), 0640u);
   EXPECT_FALSE(has_partial_file(directory));
+}
+
+// The signal arrives while the text is half written, as a user's ^C or a
+// scheduler's kill would.
+TEST(OutputFiles, AnInterruptRemovesTheTemporaryAndEndsTheProcessByItsSignal) {
+  struct Case {
+    const char* what;
+    int signal_number;
+    bool ignored_at_start;
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGHUP under nohup", SIGHUP, true},
+  };
+  for (const Case& c : cases) {
+    std::string directory = make_temporary_directory();
+    std::string path = directory + "/t.doc";
+    write_file(path, "previous listing\n");
+    const std::string text(1 << 20, 'x');
+    ProcessResult result = netfold_test::run_in_child([&] {
+      if (c.ignored_at_start) signal(c.signal_number, SIG_IGN);
+      bool written = write_output_file(path, [&](std::ostream& out) {
+        out << text << std::flush;
+        raise(c.signal_number);
+        out << text;
+      });
+      std::exit(written ? 0 : 1);
+    });
+    if (c.ignored_at_start) {
+      EXPECT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+      EXPECT_EQ(read_file(path), text + text) << c.what;
+    } else {
+      EXPECT_EQ(result.exit_code, 128 + c.signal_number) << c.what << "\n" << result.err;
+      EXPECT_EQ(read_file(path), "previous listing\n") << c.what;
+    }
+    EXPECT_EQ(names_in(directory), std::vector<std::string>{"t.doc"}) << c.what;
+  }
+}
+
+// The temporary beside a file is named after it; a name at the file-name
+// limit leaves no room for the suffix unless the temporary's name gives way.
+TEST(OutputFiles, NamesUpToTheFileNameLimitCanBeWritten) {
+  for (std::size_t length : {200, 240, 241, 254, 255}) {
+    std::string directory = make_temporary_directory();
+    std::string name(length, 'n');
+    ASSERT_TRUE(can_write_output_file(directory + "/" + name)) << length;
+    EXPECT_TRUE(names_in(directory).empty()) << length;
+    ASSERT_TRUE(write_output_file(directory + "/" + name, [](std::ostream& out) { out << "text\n"; })) << length;
+    EXPECT_EQ(read_file(directory + "/" + name), "text\n") << length;
+    EXPECT_EQ(names_in(directory), std::vector<std::string>{name}) << length;
+  }
 }
 
 }  // namespace

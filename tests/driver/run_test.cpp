@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -114,17 +116,161 @@ TEST(RunSequence, SyntaxErrorFailsAndWritesNoOutput) {
     EXPECT_FALSE(file_exists(directory + "/bad" + suffix)) << suffix;
 }
 
-TEST(RunSequence, UnwritableOutputIsReportedAndOthersAreStillWritten) {
-  std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+// How each case spoils one output of `netfold tog`: what it does to the
+// folder, the options, the message expected and whether permissions must
+// apply (root ignores them).
+struct UnwritableOutput {
+  const char* what;
+  void (*spoil)(const std::string& directory);
+  std::vector<std::string> options;
+  std::string message;
+  bool unprivileged;
+};
+
+void read_only_oc(const std::string& directory) {
   write_file(directory + "/tog.oc", "kept\n");
   chmod((directory + "/tog.oc").c_str(), 0444);
-  mkdir((directory + "/tog.mvk").c_str(), 0755);  // a folder where a file should go
-  ProcessResult result = run_netfold(directory, {"tog", "-doc", "-oc", "-morvik"});
+}
+
+void folder_in_place_of_mvk(const std::string& directory) { mkdir((directory + "/tog.mvk").c_str(), 0755); }
+
+void folder_without_write_permission(const std::string& directory) { chmod(directory.c_str(), 0555); }
+
+// An output refused before the exploration leaves the folder as it was, but
+// for the log: no other output, no empty file, no temporary.
+TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
+  const UnwritableOutput cases[] = {
+      {"a read-only file", read_only_oc, {"-doc", "-oc"}, "cannot write file tog.oc: the file is read-only\n", false},
+      {"a folder in the file's place", folder_in_place_of_mvk, {"-doc", "-morvik"},
+       "cannot write file tog.mvk: Is a directory\n", false},
+      {"both of them", [](const std::string& d) { read_only_oc(d), folder_in_place_of_mvk(d); },
+       {"-morvik", "-oc", "-doc"},
+       "cannot write file tog.oc: the file is read-only\ncannot write file tog.mvk: Is a directory\n", false},
+      {"a folder that cannot be written", folder_without_write_permission, {"-doc"},
+       "cannot write file tog.doc: Permission denied\n", true},
+  };
+  for (const UnwritableOutput& c : cases) {
+    std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+    chmod(directory.c_str(), 0777);
+    write_file(directory + "/tog.log", "");
+    c.spoil(directory);
+    std::vector<std::string> before = netfold_test::names_in(directory);
+    ProcessResult result = netfold_test::run_in_child([&] {
+      if (c.unprivileged && !netfold_test::drop_root_privileges()) _exit(200);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      std::vector<const char*> arguments{netfold_path().c_str(), "tog"};
+      for (const std::string& option : c.options) arguments.push_back(option.c_str());
+      arguments.push_back(nullptr);
+      std::string path = netfold_path();
+      execv(path.c_str(), const_cast<char* const*>(arguments.data()));
+      _exit(127);
+    });
+    if (result.exit_code == 200) {
+      std::cout << "skipped " << c.what << ": running as root and cannot switch to an unprivileged user\n";
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_NE(result.err.find("parsing terminated ...\n" + c.message), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_EQ(netfold_test::names_in(directory), before) << c.what;
+    EXPECT_EQ(read_file(directory + "/tog.log"), "") << c.what;
+  }
+}
+
+TEST(RunSequence, UnreadableNetlistsAreReportedWithTheSystemsReason) {
+  const std::string too_long(252, 'b');
+  struct Case {
+    const char* what;
+    std::string base;
+    void (*prepare)(const std::string& directory);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a folder", "n", [](const std::string& d) { mkdir((d + "/n.blif").c_str(), 0755); },
+       "cannot read file n.blif: Is a directory\n"},
+      {"a symbolic link to itself", "n", [](const std::string& d) { symlink("n.blif", (d + "/n.blif").c_str()); },
+       "cannot read file n.blif: Too many levels of symbolic links\n"},
+      {"a name over the limit", too_long, [](const std::string&) {},
+       "cannot read file " + too_long + ".blif: File name too long\n"},
+      {"a dangling symbolic link", "n", [](const std::string& d) { symlink("gone.blif", (d + "/n.blif").c_str()); },
+       "file n.blif not found\n"},
+  };
+  for (const Case& c : cases) {
+    std::string directory = make_temporary_directory();
+    c.prepare(directory);
+    ProcessResult result = run_netfold(directory, {c.base, "-doc"});
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+    EXPECT_EQ(result.err, c.message) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+  }
+}
+
+TEST(RunSequence, ANetlistWithoutReadPermissionSaysSo) {
+  std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+  chmod(directory.c_str(), 0777);
+  chmod((directory + "/tog.blif").c_str(), 0200);
+  ProcessResult result = netfold_test::run_in_child([&] {
+    if (!netfold_test::drop_root_privileges()) _exit(200);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "tog", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  if (result.exit_code == 200) GTEST_SKIP() << "running as root and cannot switch to an unprivileged user";
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("cannot write file tog.oc"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("cannot write file tog.mvk"), std::string::npos) << result.err;
-  EXPECT_EQ(read_file(directory + "/tog.oc"), "kept\n");
+  EXPECT_EQ(result.err, "cannot read file tog.blif: Permission denied\n");
+}
+
+// A pipe can be read only once: a reader that opened the netlist a second
+// time would wait for a writer for ever, until the alarm ends it.
+TEST(RunSequence, ANetlistFromAPipeIsReadOnce) {
+  std::string directory = make_temporary_directory();
+  ASSERT_EQ(mkfifo((directory + "/tog.blif").c_str(), 0600), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    alarm(20);
+    write_file(directory + "/tog.blif", read_file(golden + "tog.blif"));
+    _exit(0);
+  }
+  ProcessResult result = netfold_test::run_in_child([&] {
+    alarm(20);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "tog", "-doc", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc"));
+}
+
+// The longest base whose netlist name fits the 255-byte limit is 250
+// characters; every output whose own name fits is written.
+TEST(RunSequence, LongBaseNamesAreWritten) {
+  std::string listing = read_file(golden + "tog.doc");
+  for (std::size_t length : {237, 246, 250}) {
+    std::string base(length, 'b');
+    std::string directory = directory_with_netlist(base, read_file(golden + "tog.blif"));
+    ProcessResult result = run_netfold(directory, {base, "-doc", "-oc", "-morvik"});
+    EXPECT_EQ(result.exit_code, 0) << length << "\n" << result.err;
+    std::string expected = listing;
+    expected.replace(0, std::string("NOM: tog").size(), "NOM: " + base);
+    EXPECT_EQ(read_file(directory + "/" + base + ".doc"), expected) << length;
+    std::vector<std::string> names{base + ".blif", base + ".doc", base + ".log", base + ".mvk", base + ".oc"};
+    EXPECT_EQ(netfold_test::names_in(directory), names) << length;
+  }
+}
+
+TEST(RunSequence, AnOutputNameOverTheLimitIsRefusedBeforeExploring) {
+  std::string base(250, 'b');
+  std::string directory = directory_with_netlist(base, read_file(golden + "tog.blif"));
+  ProcessResult result = run_netfold(directory, {base, "-doc", "-kiss"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("cannot write file " + base + ".kiss2: File name too long\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(netfold_test::names_in(directory), (std::vector<std::string>{base + ".blif", base + ".log"}));
 }
 
 TEST(RunSequence, CircuitsWithoutLatchesOrOutputs) {

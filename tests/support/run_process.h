@@ -39,6 +39,14 @@ void write_file(const std::string& path, const std::string& content);
 /// True when `path` names an existing file or directory.
 bool file_exists(const std::string& path);
 
+/// The names in `directory`, without "." and "..", sorted.
+std::vector<std::string> names_in(const std::string& directory);
+
+/// In a child process run as root, switches to the unprivileged user 65534
+/// so that file permissions apply; false when that is refused. Does nothing
+/// for any other user.
+bool drop_root_privileges();
+
 }  // namespace netfold_test
 
 #endif
