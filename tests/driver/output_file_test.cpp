@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -159,6 +160,61 @@ TEST(OutputFiles, NamesUpToTheFileNameLimitCanBeWritten) {
     ASSERT_TRUE(write_output_file(directory + "/" + name, [](std::ostream& out) { out << "text\n"; })) << length;
     EXPECT_EQ(read_file(directory + "/" + name), "text\n") << length;
     EXPECT_EQ(names_in(directory), std::vector<std::string>{name}) << length;
+  }
+}
+
+// A counter of `bits` bits that counts while its input is 1: 2^bits states
+// whose listings take some milliseconds each to write.
+std::string counter(int bits) {
+  std::string outputs, latches, tables = ".names e c0\n1 1\n";
+  for (int i = 0; i < bits; ++i) {
+    std::string n = std::to_string(i), next = std::to_string(i + 1);
+    outputs += " z" + n;
+    latches += ".latch n" + n + " q" + n + " 0\n";
+    tables += ".names q" + n + " c" + n + " n" + n + "\n10 1\n01 1\n";
+    tables += ".names q" + n + " c" + n + " c" + next + "\n11 1\n";
+    tables += ".names q" + n + " z" + n + "\n1 1\n";
+  }
+  return ".model c\n.inputs e\n.outputs" + outputs + "\n" + latches + tables + ".end\n";
+}
+
+// Stops netfold at a moment when one of its temporaries exists, interrupts
+// it there, and lets it go on: its handler must clean up. False when every
+// write ended before a temporary could be caught.
+bool interrupt_while_writing(pid_t netfold, const std::string& directory, int signal_number) {
+  int status;
+  while (waitpid(netfold, &status, WNOHANG) == 0) {
+    if (!has_partial_file(directory)) continue;
+    kill(netfold, SIGSTOP);
+    waitpid(netfold, &status, WUNTRACED);
+    bool caught = has_partial_file(directory);
+    if (caught) kill(netfold, signal_number);
+    kill(netfold, SIGCONT);
+    if (caught) return true;
+  }
+  return false;
+}
+
+TEST(OutputFiles, InterruptingTheProgramWhileItWritesLeavesNoTemporary) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string directory = make_temporary_directory();
+    write_file(directory + "/t.blif", counter(12));
+    pid_t netfold = fork();
+    ASSERT_GE(netfold, 0);
+    if (netfold == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      std::string path = netfold_path();
+      execl(path.c_str(), path.c_str(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(interrupt_while_writing(netfold, directory, signal_number)) << "no temporary was caught";
+    int status = 0;
+    waitpid(netfold, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number << " " << status;
+    EXPECT_FALSE(has_partial_file(directory)) << signal_number;
   }
 }
 
