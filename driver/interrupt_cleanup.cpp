@@ -57,6 +57,7 @@ void install_handlers_once() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  pending_files();  // made now: the handler must not allocate
   struct sigaction action = {};
   action.sa_handler = remove_pending_files_and_end;
   action.sa_mask = interrupt_signal_set();

@@ -28,11 +28,14 @@ struct output_format {
 
 // The writers run in this order whatever the order of the options.
 const output_format output_formats[] = {
-    {&run_request::doc, &run_request::doc_file, [](const FSM& a, std::ostream& os) { os << a << std::endl; }},
-    {&run_request::oc, &run_request::oc_file, [](const FSM& a, std::ostream& os) { a.OC5_put(os); }},
-    {&run_request::morvik, &run_request::morvik_file, [](const FSM& a, std::ostream& os) { a.ZRT_put(os); }},
-    {&run_request::kiss, &run_request::kiss_file, [](const FSM& a, std::ostream& os) { a.KISS2_put(os); }},
-    {&run_request::dot, &run_request::dot_file, [](const FSM& a, std::ostream& os) { a.DOT_put(os); }},
+    {&run_request::doc, &run_request::doc_file,
+     [](const FSM& automaton, std::ostream& os) { os << automaton << std::endl; }},
+    {&run_request::oc, &run_request::oc_file, [](const FSM& automaton, std::ostream& os) { automaton.OC5_put(os); }},
+    {&run_request::morvik, &run_request::morvik_file,
+     [](const FSM& automaton, std::ostream& os) { automaton.ZRT_put(os); }},
+    {&run_request::kiss, &run_request::kiss_file,
+     [](const FSM& automaton, std::ostream& os) { automaton.KISS2_put(os); }},
+    {&run_request::dot, &run_request::dot_file, [](const FSM& automaton, std::ostream& os) { automaton.DOT_put(os); }},
 };
 
 // Checked before the exploration, which may take hours, rather than after.
@@ -73,6 +76,7 @@ int run_netlist(const run_request& request) {
   // The log exists afterwards even when the netlist cannot be read.
   std::fstream log(request.log_file, std::ios::out | std::ios::trunc);
   if (read_error != 0) return report_unreadable_netlist(request.blif_file, read_error);
+  // Both passes read this one copy of the text.
   std::istringstream netlist(text);
   std::string().swap(text);
 
