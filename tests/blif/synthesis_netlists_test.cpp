@@ -137,11 +137,19 @@ const refusal_case refusal_cases[] = {
     {"a second model without .end", header + ".names a z\n1 1\n.model n\n.inputs a\n.outputs a\n.end\n",
      "error in blif definition: line 6: a second .model is not supported" + flat},
     {"a latch whose initial value does not matter", header + ".latch a q 2\n.names q z\n1 1\n.end\n",
-     "error in blif definition: latch q has the initial value 2 (don't care): netfold needs a single initial "
-     "state, give it 0 or 1"},
+     "error in blif definition: netfold needs a single initial state, but these latches have no initial value 0 "
+     "or 1: q (2, don't care); give each register an initial value (in Verilog, e.g. initial q = 0; or a reset "
+     "value)"},
     {"a latch whose initial value is unknown", header + ".latch a q 3\n.names q z\n1 1\n.end\n",
-     "error in blif definition: latch q has the initial value 3 (unknown): netfold needs a single initial "
-     "state, give it 0 or 1"},
+     "error in blif definition: netfold needs a single initial state, but these latches have no initial value 0 "
+     "or 1: q (3, unknown); give each register an initial value (in Verilog, e.g. initial q = 0; or a reset "
+     "value)"},
+    {"a Yosys flip-flop cell", header + ".subckt $_DFF_P_ C=a D=a Q=z\n.end\n",
+     "error in blif definition: line 4: .subckt $_DFF_P_ is a Yosys flip-flop cell: run dffunmap before "
+     "write_blif so that Yosys writes it as a .latch"},
+    {"a Yosys flip-flop cell with enable and reset", header + ".subckt $_SDFFE_PP0P_ C=a D=a E=a Q=z R=a\n.end\n",
+     "error in blif definition: line 4: .subckt $_SDFFE_PP0P_ is a Yosys flip-flop cell: run dffunmap before "
+     "write_blif so that Yosys writes it as a .latch"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SynthesisNetlists, Refusals, ::testing::ValuesIn(refusal_cases));
