@@ -65,5 +65,5 @@ void blif_check_initial_values(const std::list<blif_latch_fields>& latches) {
       unset += (unset.empty() ? "" : ", ") + latch.output + " (" + describe_initial_value(latch.initial) + ")";
   if (unset.empty()) return;
   blif_abort(reader_error + "netfold needs a single initial state, but these latches have no initial value 0 or 1: " +
-             unset + "; give each register an initial value (in Verilog, e.g. initial q = 0; or a reset value)");
+             unset + "; give each register an initial value (in Verilog, e.g. initial q = 0; a reset does not set it)");
 }

@@ -242,10 +242,13 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
 
 // The clock of the latches is no data input: the automaton takes one step per
 // clock cycle.
-void leave_out_the_clock(netlist_signals& signals) {
+std::string find_the_clock(const netlist_signals& signals) {
   std::set<std::string> logic_names = signals.logic_names;
   logic_names.insert(signals.outputs.begin(), signals.outputs.end());
-  const std::string clock = blif_latch_clock(signals.latches, signals.inputs, logic_names);
+  return blif_latch_clock(signals.latches, signals.inputs, logic_names);
+}
+
+void leave_out_the_clock(netlist_signals& signals, const std::string& clock) {
   if (clock.empty()) return;
   signals.inputs.erase(clock);
   std::cerr << "note: " << clock << " is the clock of the latches, not an input of the automaton" << std::endl;
@@ -258,8 +261,9 @@ int class_blif_parser::preparse(const char* file_name) {
   std::ifstream file(file_name);
   netlist_signals signals = read_signals(file);
   file.close();
-  leave_out_the_clock(signals);
+  const std::string clock = find_the_clock(signals);
   blif_check_initial_values(signals.latches);
+  leave_out_the_clock(signals, clock);
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);

@@ -85,7 +85,7 @@ const std::string no_single_state =
     "error in blif definition: netfold needs a single initial state, but these latches have no initial value 0 or "
     "1: ";
 const std::string how_to_fix =
-    "; give each register an initial value (in Verilog, e.g. initial q = 0; or a reset value)";
+    "; give each register an initial value (in Verilog, e.g. initial q = 0; a reset does not set it)";
 
 const refused_latch refused_latches[] = {
     {"no initial value", with_latches(".latch d q\n"), no_single_state + "q (none)" + how_to_fix},
