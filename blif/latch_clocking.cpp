@@ -18,11 +18,13 @@ void check_type(const blif_latch_fields& latch) {
                " is asynchronous (type as): netfold reads synchronous circuits only");
 }
 
+// The initial values that leave the state open; any other word in that place
+// is the grammar's to read or refuse.
+bool lacks_initial_state(const std::string& value) { return value.empty() || value == "2" || value == "3"; }
+
 std::string describe_initial_value(const std::string& value) {
   if (value.empty()) return "none";
-  if (value == "2") return "2, don't care";
-  if (value == "3") return "3, unknown";
-  return value + ", not a value";
+  return value == "2" ? "2, don't care" : "3, unknown";
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ std::string blif_latch_clock(const std::list<blif_latch_fields>& latches, const 
 void blif_check_initial_values(const std::list<blif_latch_fields>& latches) {
   std::string unset;
   for (const blif_latch_fields& latch : latches)
-    if (latch.well_formed && latch.initial != "0" && latch.initial != "1")
+    if (latch.well_formed && lacks_initial_state(latch.initial))
       unset += (unset.empty() ? "" : ", ") + latch.output + " (" + describe_initial_value(latch.initial) + ")";
   if (unset.empty()) return;
   blif_abort(reader_error + "netfold needs a single initial state, but these latches have no initial value 0 or 1: " +

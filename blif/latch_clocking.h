@@ -29,7 +29,8 @@ std::string blif_latch_clock(const std::list<blif_latch_fields>& latches, const 
                              const std::set<std::string>& logic_names);
 
 /// Ends the process with one message naming every latch whose initial value
-/// is not 0 or 1: the automaton starts from a single state.
+/// is 2 (don't care), 3 (unknown) or absent: the automaton starts from a
+/// single state.
 void blif_check_initial_values(const std::list<blif_latch_fields>& latches);
 
 #endif

@@ -94,7 +94,6 @@ const refused_latch refused_latches[] = {
     {"every latch without a usable initial value is named",
      with_latches(".latch d p 2\n.latch d q re clk 1\n.latch d r re clk 3\n.latch d s re clk\n.latch d t 0\n"),
      no_single_state + "p (2, don't care), r (3, unknown), s (none)" + how_to_fix},
-    {"an initial value out of range", with_latches(".latch d q 7\n"), no_single_state + "q (7, not a value)" + how_to_fix},
     {"two clocks", ".model m\n.inputs a c1 c2\n.outputs z\n.latch a q re c1 0\n.latch a r re c2 0\n.names q z\n1 1\n.end\n",
      "error in blif definition: latch q is clocked by c1 and latch r by c2: netfold reads circuits with a single "
      "clock"},

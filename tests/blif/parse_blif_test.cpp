@@ -64,6 +64,8 @@ const syntax_case syntax_cases[] = {
     {"after the first latch name", header + ".latch a 0\n.end\n",
      "syntax error, unexpected TOKEN_ZERO, expecting TOKEN_ident", "line 4: .latch a 0"},
     {"after .names", header + ".names\n1\n.end\n", "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident", "line 4: .names"},
+    {"an initial value that is no value", header + ".latch a q 7\n.end\n",
+     "syntax error, unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE", "line 5: .end"},
     {"after the type of a latch", header + ".latch a q re\n.end\n",
      "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 5: .end"},
     {"after the control of a latch, a value out of place", header + ".latch a q re NIL 0 1\n.end\n",
