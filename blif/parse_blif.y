@@ -160,13 +160,13 @@ equation
   ;
 
 equation_latch
-  : TOKEN_latch next_var actual_var initial_value
+  : TOKEN_latch next_var actual_var latch_control initial_value
       {
         trace(9, 1, "def equation latch");
-        blif_record_latch(*pblif_parser, *$2, *$3, *$4 == "0" ? 0 : 1);
+        blif_record_latch(*pblif_parser, *$2, *$3, *$5 == "0" ? 0 : 1);
         delete $2;
         delete $3;
-        delete $4;
+        delete $5;
       }
   ;
 
@@ -200,6 +200,14 @@ next_var
 actual_var
   : ident
       { trace(13, 1, "def var actuelle"); $$ = $1; }
+  ;
+
+// The type and the control of a clocked latch: the pre-parse has checked
+// them and set the clock apart.
+latch_control
+  : %empty
+  | ident ident
+      { delete $1; delete $2; }
   ;
 
 initial_value

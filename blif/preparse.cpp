@@ -2,6 +2,7 @@
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
+#include "blif/latch_clocking.h"
 #include "blif/reader_errors.h"
 #include "expr/Bddexpression.h"
 #include "util/list_helpers.h"
@@ -23,6 +24,9 @@ struct netlist_signals {
   std::list<std::string> next_states;     // first word of each latch
   std::set<std::string> latch_outputs;
   std::set<std::string> latch_inputs;
+  std::list<blif_latch_fields> latches;
+  /// Names that feed logic: those of the tables, the outputs, the latch inputs.
+  std::set<std::string> logic_names;
 };
 
 enum reading_state {
@@ -32,6 +36,10 @@ enum reading_state {
   in_outputs,
   in_statements,
   in_latch,
+  latch_output,
+  latch_options,
+  latch_control,
+  latch_initial,
   after_end
 };
 
@@ -61,17 +69,83 @@ void skip_annotation(std::istream& file) {
   }
 }
 
-// The reader needs one initial state: a don't-care or unknown initial value
-// is refused.
-void check_initial_value(const std::string& latch, const std::string& value) {
-  if (value != "2" && value != "3") return;
-  blif_abort("error in blif definition: latch " + latch + " has the initial value " + value +
-             (value == "2" ? " (don't care)" : " (unknown)") +
-             ": netfold needs a single initial state, give it 0 or 1");
+bool is_directive(const std::string& word) { return !word.empty() && word[0] == '.'; }
+
+// Reads one word; a backslash that ends a word continues the line when a line
+// end follows it, as in the scanner, and is no part of the word.
+void read_word(std::istream& file, std::string& word) {
+  file >> word;
+  if (word.size() > 1 && word.back() == '\\' && (file.peek() == '\n' || file.peek() == '\r')) word.pop_back();
 }
 
 bool is_known(netlist_signals& signals, const std::string& word) {
   return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
+}
+
+// A word of a .names line, or the word that ends a latch line.
+void handle_statement_word(netlist_signals& signals, reading_state& state, const std::string& word) {
+  if (word == ".end") {
+    state = after_end;
+  } else if (word == ".latch") {
+    state = in_latch;
+  } else if (word == ".names") {
+    state = in_statements;
+  } else if (!starts_like_a_row(word)) {
+    signals.logic_names.insert(word);
+    if (!is_known(signals, word)) signals.locals.insert(word);
+  }
+}
+
+void add_latch_signals(netlist_signals& signals, const blif_latch_fields& latch) {
+  signals.latch_inputs.insert(latch.input);
+  signals.next_states.push_back(latch.input);
+  signals.latch_outputs.insert(latch.output);
+  signals.current_states.push_back(latch.output);
+  signals.logic_names.insert(latch.input);
+}
+
+// Takes `word` as the next field of the latch being read, moving `state` on;
+// false when the latch line is over and `word` belongs to what follows. The
+// words carry no line ends, so a field is known by its place and its form: a
+// type word, then any control name, then an initial value, which starts like
+// a row. A line that the grammar cannot read either is left for it to report.
+bool take_latch_field(netlist_signals& signals, reading_state& state, const std::string& word) {
+  blif_latch_fields& latch = signals.latches.back();
+  const bool ends_line = is_directive(word);
+  switch (state) {
+    case latch_output:
+      if (ends_line || starts_like_a_row(word)) {
+        signals.latches.pop_back();
+        return false;
+      }
+      latch.output = word;
+      add_latch_signals(signals, latch);
+      state = latch_options;
+      return true;
+    case latch_options:
+      if (ends_line) return false;
+      if (starts_like_a_row(word)) {
+        latch.initial = word;
+        state = in_statements;
+        return true;
+      }
+      latch.type = word;
+      state = latch_control;
+      return true;
+    case latch_control:
+      if (ends_line || starts_like_a_row(word)) {
+        latch.well_formed = false;
+        return false;
+      }
+      latch.control = word;
+      state = latch_initial;
+      return true;
+    default:
+      if (!starts_like_a_row(word)) return false;
+      latch.initial = word;
+      state = in_statements;
+      return true;
+  }
 }
 
 // Comments are not recognised here: their words count like any other.
@@ -83,8 +157,8 @@ netlist_signals read_signals(std::istream& file) {
   while (file && !file.eof()) {
     // A failed extraction leaves the previous word in place, so the last word
     // of a file ending in white space is handled twice.
-    file >> word;
-    if (word == "\\") file >> word;
+    read_word(file, word);
+    if (word == "\\") read_word(file, word);
     if (state != after_end && is_annotation(word)) {
       skip_annotation(file);
       continue;
@@ -117,10 +191,7 @@ netlist_signals read_signals(std::istream& file) {
         else signals.outputs.insert(word);
         break;
       case in_statements:
-        if (word == ".end") state = after_end;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".names") state = in_statements;
-        else if (!starts_like_a_row(word) && !is_known(signals, word)) signals.locals.insert(word);
+        handle_statement_word(signals, state, word);
         break;
       case in_latch:
         if (word == ".end") {
@@ -128,18 +199,17 @@ netlist_signals read_signals(std::istream& file) {
         } else if (word == ".names") {
           state = in_statements;
         } else {
-          // The next two words are taken as they come: current state, then
-          // the initial value, which the grammar pass reads.
-          signals.latch_inputs.insert(word);
-          signals.next_states.push_back(word);
-          file >> word;
-          signals.latch_outputs.insert(word);
-          signals.current_states.push_back(word);
-          const std::string current_state = word;
-          file >> word;
-          check_initial_value(current_state, word);
-          state = in_statements;
+          signals.latches.push_back({word, "", "", "", ""});
+          state = latch_output;
         }
+        break;
+      case latch_output:
+      case latch_options:
+      case latch_control:
+      case latch_initial:
+        if (take_latch_field(signals, state, word)) break;
+        state = in_statements;
+        handle_statement_word(signals, state, word);
         break;
       case after_end:
         std::cerr << "preparsing file ..." << std::endl;
@@ -170,6 +240,20 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
                       manager->Bdd_var_by_name(copy.second), 0, 0);
 }
 
+// The clock of the latches is no data input: the automaton takes one step per
+// clock cycle.
+std::string find_the_clock(const netlist_signals& signals) {
+  std::set<std::string> logic_names = signals.logic_names;
+  logic_names.insert(signals.outputs.begin(), signals.outputs.end());
+  return blif_latch_clock(signals.latches, signals.inputs, logic_names);
+}
+
+void leave_out_the_clock(netlist_signals& signals, const std::string& clock) {
+  if (clock.empty()) return;
+  signals.inputs.erase(clock);
+  std::cerr << "note: " << clock << " is the clock of the latches, not an input of the automaton" << std::endl;
+}
+
 }  // namespace
 
 int class_blif_parser::preparse(const char* file_name) {
@@ -180,6 +264,9 @@ int class_blif_parser::preparse(const char* file_name) {
 int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
   netlist_file = file_name;
   netlist_signals signals = read_signals(netlist);
+  const std::string clock = find_the_clock(signals);
+  blif_check_initial_values(signals.latches);
+  leave_out_the_clock(signals, clock);
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);

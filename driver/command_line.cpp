@@ -73,12 +73,12 @@ int read_command_line(int argc, const char* const* argv, run_request& request) {
     return 0;
   }
   const std::string first = argv[1];
-  if (first == "-h") {
+  if (first == "-h" || first == "--help") {
     std::cout << std::endl;
     fl_show_Smessages(help_text());
     return 0;
   }
-  if (first == "-v") {
+  if (first == "-v" || first == "--version") {
     fl_show_Smessages(std::string("netfold : version  ") + netfold_version);
     return 0;
   }

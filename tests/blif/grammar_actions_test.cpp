@@ -74,7 +74,7 @@ const refused_netlist refused_netlists[] = {
      header + "# .end\n.latch a q 0\n.names q z\n1 1\n.end\n",
      preparse_lines(11) + "error in blif definition: unknown latch output q\n"},
     {"a latch the pre-parse read differently",
-     header + ".latch a # comment\n q 0\n.names q z\n1 1\n.end\n",
+     header + ".latch a # re NIL 1\n q 0\n.names q z\n1 1\n.end\n",
      preparse_end + "error in blif definition: signal q is not the output of a latch\n"},
 };
 

@@ -79,24 +79,18 @@ TEST(Preparse, CommentHoldingEndStopsTheSignals) {
   EXPECT_EQ(declared(after_header).locals, names{});
 }
 
-TEST(Preparse, LoneBackslashIsSkippedAndAnAttachedOneBelongsToTheName) {
-  reading outcome = preparse_netlist(".model m\n.inputs a \\\n b c\\\n.end\n");
-  EXPECT_EQ(declared(outcome).inputs, (names{"a", "b", "c\\"}));
+TEST(Preparse, LoneBackslashIsSkippedAndOneBeforeALineEndIsNoPartOfTheName) {
+  reading outcome = preparse_netlist(".model m\n.inputs a \\\n b c\\\n $0\\p[0:0] e\\\r\n.end\n");
+  EXPECT_EQ(declared(outcome).inputs, (names{"$0\\p[0:0]", "a", "b", "c", "e"}));
 }
 
-TEST(Preparse, LatchWithTwoNamesSwallowsTheNextKeyword) {
-  reading outcome = preparse_netlist(".model m\n.latch d q\n.latch e r 0\n.end\n");
+TEST(Preparse, LatchFieldsAreKnownByTheirPlaceAndForm) {
+  reading outcome = preparse_netlist(".model m\n.inputs clk\n.latch d q re clk\n1\n.latch e r 0\n.end\n");
   groups g = declared(outcome);
-  EXPECT_EQ(g.current_states, names{"q"});
-  EXPECT_EQ(g.next_states, names{"d"});
-  EXPECT_EQ(g.locals, (names{"e", "r"}));
-}
-
-TEST(Preparse, LatchKeepsOnlyItsFirstThreeWords) {
-  reading outcome = preparse_netlist(".model m\n.latch d q re clk 0\n.end\n");
-  groups g = declared(outcome);
-  EXPECT_EQ(g.current_states, names{"q"});
-  EXPECT_EQ(g.locals, names{"clk"});
+  EXPECT_EQ(g.current_states, (names{"q", "r"}));
+  EXPECT_EQ(g.next_states, (names{"d", "e"}));
+  EXPECT_EQ(g.inputs, names{}) << "the clock is no input";
+  EXPECT_EQ(g.locals, names{});
 }
 
 TEST(Preparse, FileWithoutModelDeclaresNothing) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,38 @@ TEST(SynthesisNetlists, AnAnnotationInACommentOrInsideANameIsNoAnnotation) {
   EXPECT_EQ(longer_word.result, 1) << "an unknown directive is still a syntax error";
 }
 
+// As Yosys writes them: names with "$", ":", ".", "[" and "\\", constant
+// tables with no row or a lone "1", latches with type and clock.
+TEST(SynthesisNetlists, AYosysNetlistIsReadWithoutAnyChange) {
+  reading outcome = read_netlist(netfold_test::read_file(std::string(NETFOLD_TEST_DATA) + "/yosys/counter.blif"));
+  ASSERT_EQ(outcome.result, 0) << outcome.err;
+  class_blif_parser& reader = *outcome.reader;
+  EXPECT_EQ(outcome.err, "preparsing file ...\nnote: clk is the clock of the latches, not an input of the "
+                         "automaton\nparsing terminated ...\n");
+  EXPECT_EQ(outcome.log, "") << "no character is left over";
+  const std::vector<std::string> variables = variable_names(*reader.declaration->manager_associe());
+  EXPECT_EQ(std::vector<std::string>(variables.begin(), variables.begin() + 3), (std::vector<std::string>{"q[0]#state", "q[1]#state", "q[2]#state"}));
+  EXPECT_EQ(std::count(variables.begin(), variables.end(), "clk"), 0);
+  EXPECT_EQ(std::count(variables.begin(), variables.end(), "enable"), 1);
+  EXPECT_EQ(equation_table(reader, "$true", {}), "1");
+  EXPECT_EQ(equation_table(reader, "$false", {}), "0");
+  EXPECT_EQ(equation_table(reader, "$undef", {}), "0");
+  EXPECT_EQ(equation_table(reader, "$abc$150$new_n9_", {"enable", "q[0]"}), "0001");
+  const int* initial = reader.automaton->initial_values;
+  EXPECT_EQ(std::vector<int>(initial, initial + 3), (std::vector<int>{0, 0, 0}));
+}
+
+TEST(SynthesisNetlists, ABackslashInsideANameBelongsToIt) {
+  reading outcome = read_netlist(
+      ".model m\n.inputs clk a\n.outputs z\n.names a $0\\q[0:0]\n0 1\n.latch $0\\q[0:0] q re clk 1\n"
+      ".names q $1\\z\\\n z\n1 1\n.end\n");
+  ASSERT_EQ(outcome.result, 0) << outcome.err;
+  EXPECT_EQ(variable_names(*outcome.reader->declaration->manager_associe()),
+            (std::vector<std::string>{"q", "$0\\q[0:0]", "a", "z", "$1\\z"}));
+  EXPECT_EQ(equation_table(*outcome.reader, "$0\\q[0:0]", {"a"}), "10");
+  EXPECT_EQ(outcome.log, "");
+}
+
 struct refusal_case {
   const char* what;
   std::string netlist;
@@ -137,11 +170,19 @@ const refusal_case refusal_cases[] = {
     {"a second model without .end", header + ".names a z\n1 1\n.model n\n.inputs a\n.outputs a\n.end\n",
      "error in blif definition: line 6: a second .model is not supported" + flat},
     {"a latch whose initial value does not matter", header + ".latch a q 2\n.names q z\n1 1\n.end\n",
-     "error in blif definition: latch q has the initial value 2 (don't care): netfold needs a single initial "
-     "state, give it 0 or 1"},
+     "error in blif definition: netfold needs a single initial state, but these latches have no initial value 0 "
+     "or 1: q (2, don't care); give each register an initial value (in Verilog, e.g. initial q = 0; a reset "
+     "does not set it)"},
     {"a latch whose initial value is unknown", header + ".latch a q 3\n.names q z\n1 1\n.end\n",
-     "error in blif definition: latch q has the initial value 3 (unknown): netfold needs a single initial "
-     "state, give it 0 or 1"},
+     "error in blif definition: netfold needs a single initial state, but these latches have no initial value 0 "
+     "or 1: q (3, unknown); give each register an initial value (in Verilog, e.g. initial q = 0; a reset "
+     "does not set it)"},
+    {"a Yosys flip-flop cell", header + ".subckt $_DFF_P_ C=a D=a Q=z\n.end\n",
+     "error in blif definition: line 4: .subckt $_DFF_P_ is a Yosys flip-flop cell: run dffunmap before "
+     "write_blif (after async2sync for an asynchronous set or reset) so that Yosys writes it as a .latch"},
+    {"a Yosys flip-flop cell with enable and reset", header + ".subckt $_SDFFE_PP0P_ C=a D=a E=a Q=z R=a\n.end\n",
+     "error in blif definition: line 4: .subckt $_SDFFE_PP0P_ is a Yosys flip-flop cell: run dffunmap before "
+     "write_blif (after async2sync for an asynchronous set or reset) so that Yosys writes it as a .latch"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SynthesisNetlists, Refusals, ::testing::ValuesIn(refusal_cases));

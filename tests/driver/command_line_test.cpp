@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
       {{"-h", "extra"}, "\n", help, 0},
       {{"-v"}, "", version, 0},
       {{"-v", "-oc"}, "", version, 0},
+      {{"--help"}, "\n", help, 0},
+      {{"--help", "-oc"}, "\n", help, 0},
+      {{"--version"}, "", version, 0},
+      {{"--version", "extra"}, "", version, 0},
       {{"adder", "-OC"}, "", "`-OC' unknown option: try netfold -h to known the list ...\n", 1},
       {{"adder", "-doc", "-oc", "doc"}, "", "`doc' unknown option: try netfold -h to known the list ...\n", 1},
       {{"100%d", "-x%s"}, "", "`-x%s' unknown option: try netfold -h to known the list ...\n", 1},
@@ -68,7 +73,7 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
     EXPECT_EQ(result.exit_code, c.exit_code) << shown;
     EXPECT_EQ(result.out, c.out) << shown;
     EXPECT_EQ(result.err, c.err) << shown;
-    EXPECT_FALSE(file_exists(directory + "/adder.log")) << shown;
+    EXPECT_TRUE(std::filesystem::is_empty(directory)) << shown << ": no file is created";
   }
 }
 
