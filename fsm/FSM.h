@@ -87,6 +87,9 @@ class FSM {
   int final_state;
   int actions_number;
   std::string* actions;  ///< the output names
+  /// KISS2 rows from the irredundant cover of each condition, which may
+  /// overlap within a transition, rather than from its disjoint paths.
+  bool overlapping_kiss_rows = false;
 
   FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
       const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
