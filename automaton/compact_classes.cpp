@@ -31,8 +31,13 @@ compact_classes::compact_classes(b_automaton& automaton)
   for (int k = 0; k < automaton.nb_outputs(); ++k)
     targets.push_back(manager.Index_var_by_name(automaton.nom_output(k)));
   built = true;
-  for (long target : targets) {
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    const long target = targets[j];
     bdd function = target >= 0 ? global_function(target) : bdd();
+    // An output that no equation drives is never emitted, as the step on
+    // explicit values leaves it undetermined and only a 1 is emitted.
+    if (j >= static_cast<std::size_t>(latch_count) && target >= 0 && !has_equation(target))
+      function = manager.Bdd_zero();
     if (function.node() == nullptr) built = false;
     functions.push_back(function);
   }
@@ -40,6 +45,12 @@ compact_classes::compact_classes(b_automaton& automaton)
   globals.clear();
   progress.clear();
   substitutions.clear();
+}
+
+bool compact_classes::has_equation(long index) const {
+  const Bddexpressionwood& forest = *automaton.wood;
+  return index < static_cast<long>(forest.exp_table.size()) && forest.exp_table[index] != nullptr &&
+         forest.exp_table[index]->BddExp.node() != nullptr;
 }
 
 bdd compact_classes::global_function(long index) {
@@ -52,12 +63,9 @@ bdd compact_classes::global_function(long index) {
     progress[index] = done;
     return globals[index] = manager.Bdd_var_by_index(index);
   }
-  const Bddexpressionwood& forest = *automaton.wood;
-  const Bddexpression* equation =
-      index < static_cast<long>(forest.exp_table.size()) ? forest.exp_table[index] : nullptr;
-  if (equation == nullptr || equation->BddExp.node() == nullptr) return bdd();
+  if (!has_equation(index)) return bdd();
   progress[index] = under_way;
-  const bdd function = substitute(equation->BddExp);
+  const bdd function = substitute(automaton.wood->exp_table[index]->BddExp);
   if (function.node() == nullptr) return bdd();
   progress[index] = done;
   return globals[index] = function;

@@ -53,6 +53,8 @@ class compact_classes {
   /// The function of the variable at `index` over latches and inputs; the
   /// empty handle when it cannot be built.
   bdd global_function(long index);
+  /// Whether a right member defines the variable at `index`.
+  bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
   bdd substitute(const bdd& f);
   /// The smallest input vector of `condition`, one '0' or '1' per input.
