@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -259,12 +260,35 @@ class reachable_exploration {
   std::string literals_key;
 };
 
-// The transitions of each state from the split of its inputs, one per
-// condition under which every equation is constant, each condition's values
-// found by one evaluation.
-void explore_by_input_split(reachable_exploration& exploration) {
+// The transitions of `state` (number `pre`), one per condition of its input
+// split, each condition's values found by one evaluation; a failed
+// evaluation ends the process.
+void add_split_transitions(reachable_exploration& exploration, const bdd& state, int pre,
+                           const std::list<bdd>& conditions) {
   b_automaton& automaton = exploration.automaton;
   bddpp_manager& manager = exploration.manager;
+  bdd_collector& collector = exploration.collector;
+  std::vector<int>& current = exploration.current;
+  std::vector<int>& state_literals = exploration.state_literals;
+  literals_of(manager, state, state_literals);
+  automaton.set_evaluation_base(state_literals.data());
+  for (const bdd& condition : conditions) {
+    if (collector.due()) {
+      for (const bdd& kept : conditions) collector.keep(kept);
+      exploration.collect_garbage();
+    }
+    if (!literals_side_by_side(manager, condition, state_literals, current))
+      literals_of(manager, manager.Bdd_and(condition, state), current);
+    if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0)
+      driver_exit(1);
+    exploration.add_transition(pre, condition, exploration.result);
+  }
+}
+
+// The transitions of each state from the split of its inputs, one per
+// condition under which every equation is constant.
+void explore_by_input_split(reachable_exploration& exploration) {
+  b_automaton& automaton = exploration.automaton;
   bdd_collector& collector = exploration.collector;
   // A single state can split its inputs into hundreds of thousands of
   // conditions: the split collects too, keeping the states and transitions,
@@ -275,38 +299,40 @@ void explore_by_input_split(reachable_exploration& exploration) {
     ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
   } stop{automaton};
 
-  std::vector<int>& current = exploration.current;
-  std::vector<int>& state_literals = exploration.state_literals;
   exploration.explore([&](const bdd& state, int pre) {
-    std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
-    literals_of(manager, state, state_literals);
-    automaton.set_evaluation_base(state_literals.data());
-    for (const bdd& condition : conditions) {
-      if (collector.due()) {
-        for (const bdd& kept : conditions) collector.keep(kept);
-        exploration.collect_garbage();
-      }
-      if (!literals_side_by_side(manager, condition, state_literals, current))
-        literals_of(manager, manager.Bdd_and(condition, state), current);
-      if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0)
-        driver_exit(1);
-      exploration.add_transition(pre, condition, exploration.result);
-    }
+    add_split_transitions(exploration, state, pre, automaton.old_sensibilite_entrees(state));
   });
 }
 
-// Ends the process as a failed evaluation does, the evaluation of the
-// initial state under the inputs at 0 showing why the next state is unknown.
-// Should that evaluation succeed all the same, the run still stops, with a
-// message of its own.
+// Swallows what is written to standard error while it lives.
+class silenced_error_stream {
+ public:
+  silenced_error_stream() : kept(std::cerr.rdbuf(&discard)) {}
+  ~silenced_error_stream() { std::cerr.rdbuf(kept); }
+
+ private:
+  struct discarding_buffer : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  } discard;
+  std::streambuf* kept;
+};
+
+// Ends the process as the input split would: the initial state's first
+// failing evaluation shows why the next state is unknown, in the same
+// words. The split's trace is not shown. Should every evaluation of the
+// initial state succeed (the loop is met only from other states), the run
+// still stops, with a message of its own.
 [[noreturn]] void refuse_compact_exploration(reachable_exploration& exploration) {
-  b_automaton& automaton = exploration.automaton;
-  std::vector<int>& vector = exploration.current;
-  const long first_input = 2L * automaton.nb_state_vars();
-  std::fill(vector.begin() + first_input, vector.begin() + first_input + automaton.nb_inputs(), 0);
-  if (automaton.evaluation_etat_suivant(vector.data(), 1, exploration.result.data()) != 0)
-    fl_show_Smessages("the compact automaton needs every next state and output defined by "
-                      "equations without loops");
+  const bdd initial = exploration.queue.front();
+  write_progress(exploration.states.size(), exploration.queue.size());
+  std::list<bdd> conditions;
+  {
+    silenced_error_stream silenced;
+    conditions = exploration.automaton.old_sensibilite_entrees(initial);
+  }
+  add_split_transitions(exploration, initial, 1, conditions);
+  fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
+                    "without combinational loops");
   driver_exit(1);
 }
 
