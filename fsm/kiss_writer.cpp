@@ -70,7 +70,7 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
       // conditions of a state are disjoint, so rows of two transitions still
       // never overlap.
       std::list<bdd> cover;
-      manager->Bdd_sop(conditions[t], cover, overlapping_kiss_rows ? 1 : 0);
+      condition_cover(*manager, conditions[t], irredundant_conditions, 0, cover);
       for (const bdd& cube : cover)
         rows.push_back({input_column(*manager, cube, input_variables), transition.pre_state - 1,
                         transition.post_state - 1, outputs});

@@ -22,12 +22,12 @@ namespace {
 using netfold_test::circuit;
 using netfold_test::random_circuit;
 
-// "" when the cover of `condition` that the writers print is a cover of it
-// that loses something whenever a cube or a literal is dropped; else what
-// can be dropped.
+// "" when the cover of `condition` that the writers print for compact
+// automata is a cover of it that loses something whenever a cube or a
+// literal is dropped; else what can be dropped.
 std::string cover_problem(bddpp_manager& m, const bdd& condition) {
   std::list<bdd> cover;
-  m.Bdd_sop(condition, cover, 1);
+  m.Bdd_irredundant_cover(condition, cover);
   std::vector<bdd> cubes(cover.begin(), cover.end());
   bdd all = m.Bdd_zero();
   for (const bdd& cube : cubes) all = m.Bdd_or(all, cube);
