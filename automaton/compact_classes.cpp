@@ -4,7 +4,6 @@
 #include "bdd/collector.h"
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -95,24 +94,72 @@ void compact_classes::keep(bdd_collector& collector) const {
   for (const bdd& function : functions) collector.keep(function);
 }
 
-std::string compact_classes::smallest_input_vector(const bdd& condition) const {
-  // Inputs take consecutive indices in the automaton's order, so the first
-  // path of the BDD that takes the else branch whenever it can is the
-  // smallest vector; an input the path does not test is 0.
-  std::string vector(input_count, '0');
-  bdd rest = condition;
-  while (!is_constant(manager, rest)) {
-    const long index = manager.Bdd_if_index(rest);
-    const bdd else_part = manager.Bdd_else(rest);
-    if (!manager.Bdd_is_tautology(else_part, 0)) {
-      rest = else_part;
-      continue;
-    }
-    if (index >= first_input && index < first_input + input_count)
-      vector[index - first_input] = '1';
-    rest = manager.Bdd_then(rest);
+bdd compact_classes::node_on(long index, const bdd& high, const bdd& low) {
+  int link = 1;
+  bdd_node* node = manager.Find_or_create_bdd_node(index, high.link_type(), low.link_type(), high.node(),
+                                                   low.node(), link);
+  return bdd(&manager, link, node);
+}
+
+bdd compact_classes::cofactor(const bdd& f, long index, bool value) const {
+  if (is_constant(manager, f) || manager.Bdd_if_index(f) != index) return f;
+  return value ? manager.Bdd_then(f) : manager.Bdd_else(f);
+}
+
+// The parts of the input space on which `functions` take each of their
+// value vectors, from the parts of the two cofactors on the top input x.
+// Those of x = 0 come first, each in the order of its own parts, then those
+// met only at x = 1: as the inputs take consecutive indices in the
+// automaton's order, that is the order of the smallest input vectors.
+const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions) {
+  partition_key key;
+  key.reserve(functions.size());
+  for (const bdd& f : functions) key.emplace_back(f.node(), f.link_type());
+  auto found = partitions.find(key);
+  if (found != partitions.end()) return found->second;
+
+  long top = -1;
+  for (const bdd& f : functions) {
+    if (is_constant(manager, f)) continue;
+    const long index = manager.Bdd_if_index(f);
+    if (top < 0 || index < top) top = index;
   }
-  return vector;
+  partition result;
+  if (top < 0) {
+    std::string values(functions.size(), 0);
+    for (std::size_t j = 0; j < functions.size(); ++j)
+      values[j] = manager.Bdd_is_tautology(functions[j], 1) ? 1 : 0;
+    auto id = value_ids.emplace(std::move(values), static_cast<int>(value_vectors.size()));
+    if (id.second) value_vectors.push_back(id.first->first);
+    result.push_back({id.first->second, manager.Bdd_one()});
+    return partitions.emplace(std::move(key), std::move(result)).first->second;
+  }
+  std::vector<bdd> low_functions, high_functions;
+  low_functions.reserve(functions.size());
+  high_functions.reserve(functions.size());
+  for (const bdd& f : functions) {
+    low_functions.push_back(cofactor(f, top, false));
+    high_functions.push_back(cofactor(f, top, true));
+  }
+  // The map keeps its entries in place as it grows.
+  const partition& low = partition_of(low_functions);
+  const partition& high = partition_of(high_functions);
+  // position_in_high is -1 everywhere between two merges.
+  position_in_high.resize(value_vectors.size(), -1);
+  for (std::size_t k = 0; k < high.size(); ++k) position_in_high[high[k].values] = static_cast<long>(k);
+  const bdd zero = manager.Bdd_zero();
+  for (const input_part& part : low) {
+    long& same = position_in_high[part.values];
+    const bdd high_condition = same >= 0 ? high[same].condition : zero;
+    same = -1;
+    result.push_back({part.values, node_on(top, high_condition, part.condition)});
+  }
+  for (const input_part& part : high) {
+    if (position_in_high[part.values] < 0) continue;
+    position_in_high[part.values] = -1;
+    result.push_back({part.values, node_on(top, part.condition, zero)});
+  }
+  return partitions.emplace(std::move(key), std::move(result)).first->second;
 }
 
 void compact_classes::classes_of(const bdd& state, std::vector<input_class>& classes) {
@@ -121,56 +168,48 @@ void compact_classes::classes_of(const bdd& state, std::vector<input_class>& cla
   if (!is_constant(manager, state))
     for (const auto& literal : cube_literal_list(state)) state_literals[literal.first] = literal.second;
 
-  classes.assign(1, input_class{manager.Bdd_one(), std::vector<int>(latch_count, 0),
-                                std::vector<int>(output_count, 0)});
-  // A function met before, or its complement, cuts no class again.
-  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> seen;
-  auto value_slot = [&](input_class& c, std::size_t j) -> int& {
-    return j < static_cast<std::size_t>(latch_count) ? c.next_state[j] : c.outputs[j - latch_count];
+  // Each function under the state is a constant, or equal to a distinct
+  // function or to its complement: only the distinct ones cut the inputs.
+  struct value_source {
+    int constant;          // 0 or 1; -1 when taken from a distinct function
+    std::size_t position;  // in `distinct`
+    int flip;
   };
-  for (std::size_t j = 0; j < functions.size(); ++j) {
-    const bdd function = Bdd_cofactor_by_literals(functions[j], state_literals.data());
+  std::vector<value_source> sources;
+  std::vector<bdd> distinct;
+  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
+  for (const bdd& global : functions) {
+    const bdd function = Bdd_cofactor_by_literals(global, state_literals.data());
     if (is_constant(manager, function)) {
-      const int value = manager.Bdd_is_tautology(function, 1) ? 1 : 0;
-      for (input_class& c : classes) value_slot(c, j) = value;
+      sources.push_back({manager.Bdd_is_tautology(function, 1) ? 1 : 0, 0, 0});
       continue;
     }
-    auto met = seen.find(function.node());
-    if (met != seen.end()) {
-      const int flip = met->second.second == function.link_type() ? 0 : 1;
-      for (input_class& c : classes) value_slot(c, j) = value_slot(c, met->second.first) ^ flip;
-      continue;
-    }
-    seen.emplace(function.node(), std::make_pair(j, function.link_type()));
-    const bdd complement = manager.Bdd_not(function);
-    const std::size_t count = classes.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      const bdd on = manager.Bdd_and(classes[k].condition, function);
-      if (manager.Bdd_is_tautology(on, 0)) {
-        value_slot(classes[k], j) = 0;
-        continue;
-      }
-      if (on == classes[k].condition) {
-        value_slot(classes[k], j) = 1;
-        continue;
-      }
-      input_class off = classes[k];
-      off.condition = manager.Bdd_and(classes[k].condition, complement);
-      value_slot(off, j) = 0;
-      classes[k].condition = on;
-      value_slot(classes[k], j) = 1;
-      classes.push_back(std::move(off));
-    }
+    auto met = positions.emplace(function.node(), std::make_pair(distinct.size(), function.link_type()));
+    if (met.second) distinct.push_back(function);
+    const int flip = met.first->second.second == function.link_type() ? 0 : 1;
+    sources.push_back({-1, met.first->second.first, flip});
   }
 
-  std::vector<std::string> keys;
-  keys.reserve(classes.size());
-  for (const input_class& c : classes) keys.push_back(smallest_input_vector(c.condition));
-  std::vector<std::size_t> order(classes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<input_class> sorted;
-  sorted.reserve(classes.size());
-  for (std::size_t k : order) sorted.push_back(std::move(classes[k]));
-  classes.swap(sorted);
+  // The parts of one state share few functions with those of another, and
+  // a collection between two states may free their nodes.
+  partitions.clear();
+  value_ids.clear();
+  value_vectors.clear();
+  const partition& parts = partition_of(distinct);
+  classes.clear();
+  classes.reserve(parts.size());
+  for (const input_part& part : parts) {
+    input_class made{part.condition, std::vector<int>(latch_count), std::vector<int>(output_count)};
+    for (std::size_t j = 0; j < sources.size(); ++j) {
+      const value_source& source = sources[j];
+      const int value =
+          source.constant >= 0 ? source.constant : value_vectors[part.values][source.position] ^ source.flip;
+      if (j < static_cast<std::size_t>(latch_count))
+        made.next_state[j] = value;
+      else
+        made.outputs[j - latch_count] = value;
+    }
+    classes.push_back(std::move(made));
+  }
+  partitions.clear();
 }

@@ -5,14 +5,17 @@
 // distinct pair (next state, outputs emitted). The next-state and output
 // functions are built once over the current-state variables and the inputs,
 // every local signal substituted by its own function; under a state they are
-// then functions of the inputs alone, and the classes are what is left of
-// the input space once it is cut by each of them in turn.
+// then functions of the inputs alone. The classes come from a recursion on
+// the inputs that cofactors all of them at once, joining the classes of the
+// two halves that give the same values, shared between equal cofactors.
 
 #include "bdd/bddpp.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class b_automaton;
@@ -57,8 +60,29 @@ class compact_classes {
   bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
   bdd substitute(const bdd& f);
-  /// The smallest input vector of `condition`, one '0' or '1' per input.
-  std::string smallest_input_vector(const bdd& condition) const;
+  /// The part of the inputs where some functions take one value vector.
+  struct input_part {
+    int values;  ///< number of the vector of values, one 0 or 1 per function
+    bdd condition;
+  };
+  using partition = std::vector<input_part>;
+  using partition_key = std::vector<std::pair<const bdd_node*, int>>;
+  struct partition_key_hash {
+    std::size_t operator()(const partition_key& key) const {
+      std::size_t hash = key.size();
+      for (const auto& handle : key)
+        hash = hash * 1000003u ^ (std::hash<const void*>()(handle.first) * 2 + (handle.second > 0));
+      return hash;
+    }
+  };
+  /// "x ? high : low" for the variable x at `index`, above both.
+  bdd node_on(long index, const bdd& high, const bdd& low);
+  /// f cofactored on the variable at `index`, f itself when its top
+  /// variable is another.
+  bdd cofactor(const bdd& f, long index, bool value) const;
+  /// The non-empty parts of the input space on which the functions take
+  /// each of their value vectors, by smallest input vector.
+  const partition& partition_of(const std::vector<bdd>& functions);
 
   bddpp_manager& manager;
   b_automaton& automaton;
@@ -76,6 +100,13 @@ class compact_classes {
   std::unordered_map<const bdd_node*, bdd> substitutions;
   // The current state as a literal vector, 2 outside the latches.
   std::vector<int> state_literals;
+  // The value vectors met in one state, numbered in order of discovery.
+  std::unordered_map<std::string, int> value_ids;
+  std::vector<std::string> value_vectors;
+  // Scratch of partition_of's merge, by value vector.
+  std::vector<long> position_in_high;
+  // partition_of's memo, for one state.
+  std::unordered_map<partition_key, partition, partition_key_hash> partitions;
 };
 
 #endif
