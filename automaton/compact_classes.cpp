@@ -148,6 +148,7 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
   position_in_high.resize(value_vectors.size(), -1);
   for (std::size_t k = 0; k < high.size(); ++k) position_in_high[high[k].values] = static_cast<long>(k);
   const bdd zero = manager.Bdd_zero();
+  result.reserve(low.size() + high.size());
   for (const input_part& part : low) {
     long& same = position_in_high[part.values];
     const bdd high_condition = same >= 0 ? high[same].condition : zero;
