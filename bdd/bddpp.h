@@ -314,6 +314,9 @@ class bddpp_manager {
   /// Fixed covers of special functions of the first four variables, else
   /// the prime cover.
   void Bdd_sop_2plus(const bdd& f, std::list<bdd>& cover);
+  /// The Minato-Morreale irredundant cover of f: no product can be dropped
+  /// and no literal removed from one. Empty for zero, [one] for one.
+  void Bdd_irredundant_cover(const bdd& f, std::list<bdd>& cover);
   /// The prime implicants of f ([f] for a constant).
   void Bdd_prime_implicants(const bdd& f, std::list<bdd>& primes);
   /// The primes of f split into essential ones and the others, in prime order.

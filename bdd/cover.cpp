@@ -4,8 +4,11 @@
 #include "bdd/internal/kernel.h"
 #include "bdd/internal/large_primes.h"
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -64,7 +67,78 @@ void split_essential(bddpp_manager* m, const bdd& f, const std::list<bdd>& prime
   }
 }
 
+// The recursion of Minato and Morreale on an interval [lower, upper] of
+// functions: the products whose literal on the top variable x is !x, then
+// those with x, then those free of x, each part built on what the others
+// leave to cover. Results are shared by the pair of handles.
+class irredundant_cover_builder {
+ public:
+  explicit irredundant_cover_builder(bddpp_manager* m) : m(m) {}
+
+  struct part {
+    std::vector<bdd> products;
+    bdd function;  // the OR of the products
+  };
+
+  const part& build(const bdd& lower, const bdd& upper) {
+    const key pair{lower.node(), lower.link_type(), upper.node(), upper.link_type()};
+    auto found = memo.find(pair);
+    if (found != memo.end()) return found->second;
+    part result;
+    if (m->Bdd_is_tautology(lower, 0)) {
+      result.function = m->Bdd_zero();
+    } else if (m->Bdd_is_tautology(upper, 1)) {
+      result.products.push_back(m->Bdd_one());
+      result.function = m->Bdd_one();
+    } else {
+      result = split_on_top_variable(lower, upper);
+    }
+    return memo.emplace(pair, std::move(result)).first->second;
+  }
+
+ private:
+  using key = std::tuple<const bdd_node*, int, const bdd_node*, int>;
+
+  long top_index(const bdd& f) { return m->Bdd_is_tautology(f) ? -1 : m->Bdd_if_index(f); }
+
+  bdd cofactor(const bdd& f, long index, bool value) {
+    if (top_index(f) != index) return f;
+    return value ? m->Bdd_then(f) : m->Bdd_else(f);
+  }
+
+  part split_on_top_variable(const bdd& lower, const bdd& upper) {
+    const long lower_top = top_index(lower);
+    const long upper_top = top_index(upper);
+    const long x = lower_top < 0 ? upper_top : (upper_top < 0 ? lower_top : std::min(lower_top, upper_top));
+    const bdd lower0 = cofactor(lower, x, false), lower1 = cofactor(lower, x, true);
+    const bdd upper0 = cofactor(upper, x, false), upper1 = cofactor(upper, x, true);
+    // The memo is a map: its entries stay where they are as it grows.
+    const part& negative = build(m->Bdd_and(lower0, m->Bdd_not(upper1)), upper0);
+    const part& positive = build(m->Bdd_and(lower1, m->Bdd_not(upper0)), upper1);
+    const bdd rest = m->Bdd_or(m->Bdd_and(lower0, m->Bdd_not(negative.function)),
+                               m->Bdd_and(lower1, m->Bdd_not(positive.function)));
+    const part& free = build(rest, m->Bdd_and(upper0, upper1));
+    const bdd literal = m->Bdd_var_by_index(x);
+    part result;
+    for (const bdd& product : negative.products) result.products.push_back(m->Bdd_and(m->Bdd_not(literal), product));
+    for (const bdd& product : positive.products) result.products.push_back(m->Bdd_and(literal, product));
+    result.products.insert(result.products.end(), free.products.begin(), free.products.end());
+    result.function = m->Bdd_or(m->Bdd_ite(literal, positive.function, negative.function), free.function);
+    return result;
+  }
+
+  bddpp_manager* m;
+  std::map<key, part> memo;
+};
+
 }  // namespace
+
+void bddpp_manager::Bdd_irredundant_cover(const bdd& f, std::list<bdd>& cover) {
+  if (!belongs_to(this, f)) bad_handle_error("Bdd_irredundant_cover", f);
+  irredundant_cover_builder builder(this);
+  const std::vector<bdd>& products = builder.build(f, f).products;
+  cover.assign(products.begin(), products.end());
+}
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int type) {
   if (!belongs_to(this, f)) bad_handle_error("Bdd_sop", f);

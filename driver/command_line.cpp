@@ -27,7 +27,8 @@ std::string help_text() {
          "      -oc : generate an automaton in oc format\n\n" +
          "      -doc : generate an humain readable automaton\n\n" +
          "      -kiss : generate an automaton in kiss2 format\n\n" +
-         "      -dot : generate a picture of the automaton in dot format";
+         "      -dot : generate a picture of the automaton in dot format\n\n" +
+         "      -compact : one transition per next state and outputs of each state";
 }
 
 std::string unknown_option_text(const std::string& argument) {
@@ -46,6 +47,8 @@ bool set_option(const std::string& argument, run_request& request) {
     request.kiss = true;
   } else if (argument == "-dot") {
     request.dot = true;
+  } else if (argument == "-compact") {
+    request.compact = true;
   } else {
     return false;
   }

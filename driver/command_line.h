@@ -19,6 +19,7 @@ struct run_request {
   bool morvik = false;
   bool kiss = false;
   bool dot = false;
+  bool compact = false;  ///< one transition per next state and outputs
 };
 
 /// The version that -v and -h show.

@@ -3,9 +3,11 @@
 #include "driver/driver_exit.h"
 
 #include "automaton/b_automaton.h"
+#include "automaton/compact_classes.h"
 #include "bdd/collector.h"
 #include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
+#include "util/formspp.h"
 #include "util/list_helpers.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -143,95 +146,229 @@ class output_filter {
 
 }  // namespace
 
-FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
-  bddpp_manager& manager = *automaton.manager_associe();
-  const int state_vars = automaton.nb_state_vars();
-  const std::size_t vector_length = automaton.nb_inputs() + 2 * state_vars +
-                                    automaton.nb_outputs() + automaton.nb_locals();
-  std::vector<int> current(vector_length, 2);
-  std::vector<int> result(vector_length, 2);
+namespace {
+
+// What the exploration holds from one state to the next: the states found,
+// the queue of those still to explore and the transitions made so far.
+class reachable_exploration {
+ public:
+  explicit reachable_exploration(b_automaton& automaton)
+      : automaton(automaton),
+        manager(*automaton.manager_associe()),
+        state_vars(automaton.nb_state_vars()),
+        vector_length(automaton.nb_inputs() + 2 * state_vars + automaton.nb_outputs() +
+                      automaton.nb_locals()),
+        current(vector_length, 2),
+        result(vector_length, 2),
+        next_state_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2),
+        state_literals(next_state_literals.size(), 2),
+        inputs(input_list_of(automaton)),
+        output_names(output_name_list_of(automaton)),
+        filter(manager, output_names),
+        collector(&manager),
+        literals_key(state_vars, '\0') {
+    automaton.etat_init(current.data());
+    bdd initial = manager.Literals_to_bdd(current.data());
+    states.add(initial);
+    queue.push_back(initial);
+  }
+
+  /// Runs `transitions_of(state, pre)` on every state in discovery order,
+  /// breadth first, until no new state is found.
+  template <typename TransitionSource>
+  void explore(TransitionSource transitions_of) {
+    while (!queue.empty()) {
+      if (collector.due()) collect_garbage();
+      write_progress(states.size(), queue.size());
+      bdd state = queue.front();
+      queue.pop_front();
+      transitions_of(state, states.number_of(state));
+    }
+    std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
+  }
+
+  /// Records the transition from state `pre` under `condition` to the
+  /// state in the state entries of `values`, emitting the outputs set there;
+  /// a state met for the first time is numbered and queued.
+  void add_transition(int pre, const bdd& condition, const std::vector<int>& values) {
+    bdd next = next_state_of(values);
+    int post = states.number_of(next);
+    if (post == 0) {
+      post = states.add(next);
+      queue.push_back(next);
+    }
+    bdd outputs = filter.outputs_set_in(values.data());
+    transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
+  }
+
+  FSM* explicit_automaton(const std::string& name) {
+    return new FSM(&manager, name, 1, 0, inputs, output_names, transitions);
+  }
+
+  /// Keeps the states and transitions through a collection.
+  void keep_explored(bdd_collector& kept) {
+    states.for_each_state([&](const bdd& state) { kept.keep(state); });
+    for (const FSM_transition& transition : transitions) {
+      kept.keep(transition.expression_trans);
+      kept.keep(transition.actions);
+    }
+  }
+
+  void collect_garbage() {
+    keep_explored(collector);
+    if (keep_also) keep_also(collector);
+    collector.collect();
+  }
+
+  b_automaton& automaton;
+  bddpp_manager& manager;
+  const int state_vars;
+  const std::size_t vector_length;
+  std::vector<int> current;
+  std::vector<int> result;
   // The state entries of a result, free everywhere else: the next state is
   // their cube, with no detour through the cube of every variable.
-  std::vector<int> next_state_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2);
-  std::vector<int> state_literals(next_state_literals.size(), 2);
-
-  std::list<FSM_input> inputs = input_list_of(automaton);
-  std::list<std::string> output_names = output_name_list_of(automaton);
-  output_filter filter(manager, output_names);
+  std::vector<int> next_state_literals;
+  std::vector<int> state_literals;
+  std::list<FSM_input> inputs;
+  std::list<std::string> output_names;
+  output_filter filter;
   std::list<FSM_transition> transitions;
-
-  automaton.etat_init(current.data());
-  bdd initial = manager.Literals_to_bdd(current.data());
   state_numbering states;
   std::deque<bdd> queue;
-  states.add(initial);
-  queue.push_back(initial);
-
   // Each state leaves behind the nodes of its forest copy and of its split;
   // only the states, the transitions and what existed before are kept.
-  bdd_collector collector(&manager);
+  bdd_collector collector;
+  /// What else a collection must keep.
+  std::function<void(bdd_collector&)> keep_also;
 
+ private:
   // Most transitions lead to a state already found: its cube is looked up by
   // the state entries of the result instead of being built again. Every
   // state is kept through the collections, so the cubes stay valid.
-  std::unordered_map<std::string, bdd> state_by_literals;
-  std::string literals_key(state_vars, '\0');
-  auto next_state_of = [&](const std::vector<int>& result) {
-    for (int i = 0; i < state_vars; ++i) literals_key[i] = static_cast<char>(result[i]);
+  bdd next_state_of(const std::vector<int>& values) {
+    for (int i = 0; i < state_vars; ++i) literals_key[i] = static_cast<char>(values[i]);
     auto found = state_by_literals.find(literals_key);
     if (found != state_by_literals.end()) return found->second;
-    std::copy(result.begin(), result.begin() + state_vars, next_state_literals.begin());
+    std::copy(values.begin(), values.begin() + state_vars, next_state_literals.begin());
     bdd next = manager.Literals_to_bdd(next_state_literals.data());
     state_by_literals.emplace(literals_key, next);
     return next;
-  };
-  auto keep_explored = [&](bdd_collector& collector) {
-    states.for_each_state([&](const bdd& state) { collector.keep(state); });
-    for (const FSM_transition& transition : transitions) {
-      collector.keep(transition.expression_trans);
-      collector.keep(transition.actions);
+  }
+
+  std::unordered_map<std::string, bdd> state_by_literals;
+  std::string literals_key;
+};
+
+// The transitions of `state` (number `pre`), one per condition of its input
+// split, each condition's values found by one evaluation; a failed
+// evaluation ends the process.
+void add_split_transitions(reachable_exploration& exploration, const bdd& state, int pre,
+                           const std::list<bdd>& conditions) {
+  b_automaton& automaton = exploration.automaton;
+  bddpp_manager& manager = exploration.manager;
+  bdd_collector& collector = exploration.collector;
+  std::vector<int>& current = exploration.current;
+  std::vector<int>& state_literals = exploration.state_literals;
+  literals_of(manager, state, state_literals);
+  automaton.set_evaluation_base(state_literals.data());
+  for (const bdd& condition : conditions) {
+    if (collector.due()) {
+      for (const bdd& kept : conditions) collector.keep(kept);
+      exploration.collect_garbage();
     }
-  };
-  auto collect_garbage = [&] {
-    keep_explored(collector);
-    collector.collect();
-  };
+    if (!literals_side_by_side(manager, condition, state_literals, current))
+      literals_of(manager, manager.Bdd_and(condition, state), current);
+    if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0)
+      driver_exit(1);
+    exploration.add_transition(pre, condition, exploration.result);
+  }
+}
+
+// The transitions of each state from the split of its inputs, one per
+// condition under which every equation is constant.
+void explore_by_input_split(reachable_exploration& exploration) {
+  b_automaton& automaton = exploration.automaton;
+  bdd_collector& collector = exploration.collector;
   // A single state can split its inputs into hundreds of thousands of
   // conditions: the split collects too, keeping the states and transitions,
   // and so does the loop over its conditions, keeping the conditions.
-  automaton.collect_during_splits(&collector, keep_explored);
+  automaton.collect_during_splits(&collector, [&](bdd_collector& kept) { exploration.keep_explored(kept); });
   struct stop_split_collection {
     b_automaton& automaton;
     ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
   } stop{automaton};
 
-  while (!queue.empty()) {
-    if (collector.due()) collect_garbage();
-    write_progress(states.size(), queue.size());
-    bdd state = queue.front();
-    queue.pop_front();
-    const int pre = states.number_of(state);
-    std::list<bdd> conditions = automaton.old_sensibilite_entrees(state);
-    literals_of(manager, state, state_literals);
-    automaton.set_evaluation_base(state_literals.data());
-    for (const bdd& condition : conditions) {
-      if (collector.due()) {
-        for (const bdd& kept : conditions) collector.keep(kept);
-        collect_garbage();
-      }
-      if (!literals_side_by_side(manager, condition, state_literals, current))
-        literals_of(manager, manager.Bdd_and(condition, state), current);
-      if (automaton.evaluation_from_base(current.data(), 1, result.data()) == 0) driver_exit(1);
-      bdd next = next_state_of(result);
-      int post = states.number_of(next);
-      if (post == 0) {
-        post = states.add(next);
-        queue.push_back(next);
-      }
-      bdd outputs = filter.outputs_set_in(result.data());
-      transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
-    }
+  exploration.explore([&](const bdd& state, int pre) {
+    add_split_transitions(exploration, state, pre, automaton.old_sensibilite_entrees(state));
+  });
+}
+
+// Swallows what is written to standard error while it lives.
+class silenced_error_stream {
+ public:
+  silenced_error_stream() : kept(std::cerr.rdbuf(&discard)) {}
+  ~silenced_error_stream() { std::cerr.rdbuf(kept); }
+
+ private:
+  struct discarding_buffer : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  } discard;
+  std::streambuf* kept;
+};
+
+// Ends the process as the input split would: the initial state's first
+// failing evaluation shows why the next state is unknown, in the same
+// words. The split's trace is not shown. Should every evaluation of the
+// initial state succeed (the loop is met only from other states), the run
+// still stops, with a message of its own.
+[[noreturn]] void refuse_compact_exploration(reachable_exploration& exploration) {
+  const bdd initial = exploration.queue.front();
+  write_progress(exploration.states.size(), exploration.queue.size());
+  std::list<bdd> conditions;
+  {
+    silenced_error_stream silenced;
+    conditions = exploration.automaton.old_sensibilite_entrees(initial);
   }
-  std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
-  return new FSM(&manager, name, 1, 0, inputs, output_names, transitions);
+  add_split_transitions(exploration, initial, 1, conditions);
+  fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
+                    "without combinational loops");
+  driver_exit(1);
+}
+
+// The transitions of each state from its compact classes, one per distinct
+// next state and outputs.
+void explore_by_compact_classes(reachable_exploration& exploration) {
+  b_automaton& automaton = exploration.automaton;
+  compact_classes classes(automaton);
+  if (!classes.ready()) refuse_compact_exploration(exploration);
+  exploration.keep_also = [&](bdd_collector& kept) { classes.keep(kept); };
+  std::vector<long> output_indices;
+  for (int k = 0; k < automaton.nb_outputs(); ++k)
+    output_indices.push_back(exploration.manager.Index_var_by_name(automaton.nom_output(k)));
+
+  std::vector<input_class> state_classes;
+  std::vector<int>& values = exploration.result;
+  exploration.explore([&](const bdd& state, int pre) {
+    classes.classes_of(state, state_classes);
+    for (const input_class& input_class : state_classes) {
+      std::copy(input_class.next_state.begin(), input_class.next_state.end(), values.begin());
+      for (std::size_t k = 0; k < output_indices.size(); ++k)
+        values[output_indices[k]] = input_class.outputs[k];
+      exploration.add_transition(pre, input_class.condition, values);
+    }
+  });
+}
+
+}  // namespace
+
+FSM* explore_reachable_states(b_automaton& automaton, const std::string& name,
+                              exploration_mode mode) {
+  reachable_exploration exploration(automaton);
+  if (mode == exploration_mode::compact) {
+    explore_by_compact_classes(exploration);
+  } else {
+    explore_by_input_split(exploration);
+  }
+  return exploration.explicit_automaton(name);
 }

@@ -15,10 +15,17 @@ class FSM;
 bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
                                         std::list<std::string>& output_names);
 
+/// How the transitions of a state are found.
+enum class exploration_mode {
+  input_split,  ///< one per condition of the input split, with its trace
+  compact       ///< one per distinct next state and outputs
+};
+
 /// Explores breadth first every state reachable from the automaton's initial
 /// state, printing progress on standard output, and returns the explicit
 /// automaton named `name`. A next-state evaluation that fails ends the
 /// process with exit code 1.
-FSM* explore_reachable_states(b_automaton& automaton, const std::string& name);
+FSM* explore_reachable_states(b_automaton& automaton, const std::string& name,
+                              exploration_mode mode = exploration_mode::input_split);
 
 #endif

@@ -97,7 +97,9 @@ int run_netlist(const run_request& request) {
 
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
-  std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name));
+  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
+  std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
+  explicit_automaton->irredundant_conditions = request.compact;
   bool all_written = write_requested_outputs(request, *explicit_automaton);
   std::cout << "GENERATION TERMINATED ..." << std::endl;
   return all_written ? 0 : 1;

@@ -195,3 +195,25 @@ std::string FSM::get_input(int i) const {
   }
   return inputs[i].my_name();
 }
+
+void condition_cover(bddpp_manager& manager, const bdd& condition, bool irredundant, int type,
+                     std::list<bdd>& cover) {
+  if (irredundant)
+    manager.Bdd_irredundant_cover(condition, cover);
+  else
+    manager.Bdd_sop(condition, cover, type);
+}
+
+std::string condition_text(bddpp_manager& manager, const bdd& condition, bool irredundant,
+                           const char* or_sep, const char* and_sep, const char* not_before) {
+  if (!irredundant) return manager.Print_sop_to_String(or_sep, and_sep, not_before, "", condition, 1);
+  std::list<bdd> cover;
+  manager.Bdd_irredundant_cover(condition, cover);
+  if (cover.empty()) return "0";
+  std::string text;
+  for (const bdd& product : cover) {
+    if (!text.empty()) text += or_sep;
+    text += manager.Print_product_to_String(and_sep, not_before, "", product);
+  }
+  return text;
+}

@@ -87,6 +87,11 @@ class FSM {
   int final_state;
   int actions_number;
   std::string* actions;  ///< the output names
+  /// Conditions written from their irredundant cover (Bdd_irredundant_cover)
+  /// in every format, the KISS2 table included, whose rows of one
+  /// transition may then overlap; otherwise the text writers print the
+  /// expanded irredundant cover of Bdd_sop and the table its disjoint paths.
+  bool irredundant_conditions = false;
 
   FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
       const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
@@ -132,6 +137,17 @@ void decision_tree_put_OC5(std::ostream& os, BTree<FSM_dec_node>& tree, long* co
 /// 2 * depth blanks, without a final end of line. The cursor comes back.
 void decision_tree_put_debug(std::ostream& os, bddpp_manager& manager,
                              BTree<FSM_dec_node>& tree, int depth);
+
+/// The products written for `condition`: its irredundant cover when
+/// `irredundant` is set, else the cover of Bdd_sop of the given type.
+void condition_cover(bddpp_manager& manager, const bdd& condition, bool irredundant, int type,
+                     std::list<bdd>& cover);
+
+/// The text of `condition` from condition_cover(..., type 1) with the given
+/// separators, "0" for an empty cover: Print_sop_to_String's text when
+/// `irredundant` is not set.
+std::string condition_text(bddpp_manager& manager, const bdd& condition, bool irredundant,
+                           const char* or_sep, const char* and_sep, const char* not_before);
 
 /// The readable listing of the automaton.
 std::ostream& operator<<(std::ostream& os, const FSM& fsm);

@@ -37,7 +37,8 @@ std::ostream& FSM::DOT_put(std::ostream& os) const {
     const FSM_transition& transition = transitions[t];
     std::string label;
     if (transition.manager != nullptr)
-      label = transition.manager->Print_sop_to_String("+", ".", "!", "", transition.expression_trans, 1) +
+      label = condition_text(*transition.manager, transition.expression_trans, irredundant_conditions, "+",
+                             ".", "!") +
               " / " + transition.manager->Print_sop_to_String("+", ".", "!", "", transition.actions, 1);
     os << "  " << transition.pre_state << " -> " << transition.post_state << " [label=" << quoted(label)
        << "];\n";

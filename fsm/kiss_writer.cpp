@@ -65,9 +65,12 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
       const FSM_transition& transition = transitions[t];
       if ((transition.pre_state == initial_state) != (pass == 0)) continue;
       std::string outputs = output_column(transition, actions_number, actions);
-      // Disjoint cubes, so that no input combination gets two lines.
+      // Disjoint cubes, so that no input combination gets two lines, unless
+      // the fewer rows of the irredundant cover are asked for: the
+      // conditions of a state are disjoint, so rows of two transitions still
+      // never overlap.
       std::list<bdd> cover;
-      manager->Bdd_sop(conditions[t], cover, 0);
+      condition_cover(*manager, conditions[t], irredundant_conditions, 0, cover);
       for (const bdd& cube : cover)
         rows.push_back({input_column(*manager, cube, input_variables), transition.pre_state - 1,
                         transition.post_state - 1, outputs});

@@ -41,7 +41,7 @@ std::ostream& FSM::ZRT_put(std::ostream& os) const {
   // prints it is printed without the memo, which is keyed by the handle.
   bdd_memo<std::string> condition_texts;
   auto condition_text = [&](const bdd& f) {
-    return manager->Print_sop_to_String(" or ", " and ", "not ", "", f, 1);
+    return ::condition_text(*manager, f, irredundant_conditions, " or ", " and ", "not ");
   };
   std::map<bddpp_manager*, bdd_memo<std::string>> emitted_texts;
   auto emitted_text = [&](const FSM_transition& transition) {

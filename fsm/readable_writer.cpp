@@ -19,22 +19,25 @@ const char* type_name(FSM_type_input type) {
 }
 
 // "(pre,post,condition,actions)" with the texts of the memo.
-void put_transition(std::ostream& os, const FSM_transition& transition,
-                    bdd_memo<std::string>& sop_texts) {
+void put_transition(std::ostream& os, const FSM_transition& transition, bool irredundant_conditions,
+                    bdd_memo<std::string>& condition_texts, bdd_memo<std::string>& sop_texts) {
   bddpp_manager* manager = transition.manager;
   auto sop_text = [&](const bdd& f) { return manager->Print_sop_to_String("+", ".", "!", "", f, 1); };
-  // The memo is keyed by the handle's manager: a handle of another manager
-  // than the transition's is printed without it.
-  auto put_sop = [&](const bdd& f) {
+  auto text_of_condition = [&](const bdd& f) {
+    return condition_text(*manager, f, irredundant_conditions, "+", ".", "!");
+  };
+  // The memos are keyed by the handle's manager: a handle of another
+  // manager than the transition's is printed without them.
+  auto put_text = [&](const bdd& f, bdd_memo<std::string>& texts, auto text_of) {
     if (f.manager_ref() == manager)
-      os << sop_texts.get(f, sop_text);
+      os << texts.get(f, text_of);
     else
-      os << sop_text(f);
+      os << text_of(f);
   };
   os << '(' << transition.pre_state << ',' << transition.post_state << ',';
-  if (manager != nullptr) put_sop(transition.expression_trans);
+  if (manager != nullptr) put_text(transition.expression_trans, condition_texts, text_of_condition);
   os << ',';
-  if (manager != nullptr) put_sop(transition.actions);
+  if (manager != nullptr) put_text(transition.actions, sop_texts, sop_text);
   os << ')';
 }
 
@@ -72,10 +75,11 @@ std::ostream& operator<<(std::ostream& os, const FSM& fsm) {
   os << "nombre de transitions: " << fsm.transitions_number << '\n'
      << "table des transitions\n";
   {
+    bdd_memo<std::string> condition_texts;
     bdd_memo<std::string> sop_texts;
     for (int t = 0; t < fsm.transitions_number; ++t) {
       os << t << ' ';
-      put_transition(os, fsm.transitions[t], sop_texts);
+      put_transition(os, fsm.transitions[t], fsm.irredundant_conditions, condition_texts, sop_texts);
       os << '\n';
     }
   }

@@ -254,6 +254,47 @@ TEST(BddCovers, EveryCoverIsExactAndEachTypeKeepsItsPromise) {
   }
 }
 
+TEST(BddCovers, TheIrredundantCoverIsExactPrimeAndIrredundant) {
+  const int n = 5;
+  Letters l(n);
+  bddpp_manager& m = l.m;
+  std::mt19937 random(31);
+  // Random tables, then tables with few ones or few zeros, where products
+  // overlap most.
+  std::vector<std::uint32_t> tables{0u, all_ones(n)};
+  for (int round = 0; round < 80; ++round) {
+    tables.push_back(random() & all_ones(n));
+    tables.push_back(random() & random() & random());
+    tables.push_back(random() | random() | random());
+  }
+  for (std::uint32_t table : tables) {
+    const bdd f = l.from_table(table, n);
+    std::list<bdd> listed{m.Bdd_one()};  // replaced by the call
+    m.Bdd_irredundant_cover(f, listed);
+    const std::vector<bdd> cover = as_vector(listed);
+    std::uint32_t covered = 0;
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+      ASSERT_EQ(m.Bdd_is_cube(cover[i]), 1) << table;
+      covered |= truth_table(cover[i], n);
+      for (long index : m.set_of_index_depend_on(cover[i])) {
+        const bdd wider = m.Bdd_exist(cover[i], m.Bdd_var_by_index(index));
+        ASSERT_FALSE(is_implicant(truth_table(wider, n), table)) << table << ": a literal can go";
+      }
+      std::uint32_t rest = 0;
+      for (std::size_t j = 0; j < cover.size(); ++j)
+        if (j != i) rest |= truth_table(cover[j], n);
+      ASSERT_NE(rest, table) << table << ": a product can go";
+    }
+    ASSERT_EQ(covered, table);
+    if (table == 0) {
+      EXPECT_TRUE(cover.empty());
+    }
+    if (table == all_ones(n)) {
+      EXPECT_EQ(cover, std::vector<bdd>{m.Bdd_one()});
+    }
+  }
+}
+
 TEST(BddCovers, OneImplicantDescendsTowardsTheSmallerSupport) {
   Letters l(4);
   bddpp_manager& m = l.m;

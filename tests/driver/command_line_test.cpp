@@ -34,7 +34,8 @@ const std::string help =
     "      -oc : generate an automaton in oc format\n\n"
     "      -doc : generate an humain readable automaton\n\n"
     "      -kiss : generate an automaton in kiss2 format\n\n"
-    "      -dot : generate a picture of the automaton in dot format\n";
+    "      -dot : generate a picture of the automaton in dot format\n\n"
+    "      -compact : one transition per next state and outputs of each state\n";
 
 const std::string version = "netfold : version  0.0.9\n";
 
@@ -63,6 +64,7 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
       {{"100%d", "-x%s"}, "", "`-x%s' unknown option: try netfold -h to known the list ...\n", 1},
       {{"adder", "-kiss2"}, "", "`-kiss2' unknown option: try netfold -h to known the list ...\n", 1},
       {{"adder", "-DOT"}, "", "`-DOT' unknown option: try netfold -h to known the list ...\n", 1},
+      {{"adder", "-compact", "--compact"}, "", "`--compact' unknown option: try netfold -h to known the list ...\n", 1},
   };
   for (const CommandLineCase& c : cases) {
     std::string directory = make_temporary_directory();
@@ -80,13 +82,15 @@ TEST(CommandLine, MessagesAndExitCodesOfEveryNonRunPath) {
 TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
   struct Case {
     std::vector<const char*> argv;
-    bool doc, oc, morvik, kiss, dot;
+    bool doc, oc, morvik, kiss, dot, compact;
   };
   const Case cases[] = {
-      {{"netfold", "adder"}, false, false, false, false, false},
-      {{"netfold", "adder", "-oc", "-oc", "-doc"}, true, true, false, false, false},
-      {{"netfold", "adder", "-morvik", "-doc", "-oc"}, true, true, true, false, false},
-      {{"netfold", "adder", "-dot", "-kiss", "-dot"}, false, false, false, true, true},
+      {{"netfold", "adder"}, false, false, false, false, false, false},
+      {{"netfold", "adder", "-oc", "-oc", "-doc"}, true, true, false, false, false, false},
+      {{"netfold", "adder", "-morvik", "-doc", "-oc"}, true, true, true, false, false, false},
+      {{"netfold", "adder", "-dot", "-kiss", "-dot"}, false, false, false, true, true, false},
+      {{"netfold", "adder", "-compact", "-kiss", "-compact"}, false, false, false, true, false, true},
+      {{"netfold", "adder", "-compact"}, false, false, false, false, false, true},
   };
   for (const Case& c : cases) {
     run_request request;
@@ -97,6 +101,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
     EXPECT_EQ(request.morvik, c.morvik);
     EXPECT_EQ(request.kiss, c.kiss);
     EXPECT_EQ(request.dot, c.dot);
+    EXPECT_EQ(request.compact, c.compact);
   }
 }
 

@@ -87,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, AbcRoundTrip, ::testing::ValuesIn(round_trip_n
                            return name.substr(name.find('/') + 1);
                          });
 
+// The compact table, whose rows of one transition may overlap, describes
+// the same machine.
+class AbcCompactRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AbcCompactRoundTrip, ProvesTheCompactTableEquivalentToTheNetlist) {
+  std::string netlist = data_file(std::string(GetParam()) + ".blif");
+  std::string directory = run_on_copy(netlist, {"-compact", "-kiss", "-doc"});
+  std::string table = read_file(directory + "/n.kiss2");
+  std::string doc = read_file(directory + "/n.doc");
+  EXPECT_EQ(number_after(table, "\\.s "), number_after(doc, "nombre d'etats: ") - 1);
+  std::string verdict =
+      abc_verdict(directory, kiss_for_abc(table), with_abc_port_names(read_file(netlist), ports_of(doc)));
+  EXPECT_NE(verdict.find("Networks are equivalent"), std::string::npos) << verdict;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AbcCompactRoundTrip,
+                         ::testing::Values("iscas89/s27", "iscas89/s386", "mcnc/bbara", "mcnc/dk14"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(name.find('/') + 1);
+                         });
+
 // The same check catches a table with one wrong output bit.
 TEST(Formats, AbcRefutesATableWithOneOutputChanged) {
   std::string netlist = data_file("iscas89/s27.blif");

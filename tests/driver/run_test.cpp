@@ -68,6 +68,34 @@ TEST(RunSequence, ToggleExampleInAllThreeFormats) {
   EXPECT_EQ(read_file(directory + "/tog.mvk"), read_file(golden + "tog.mvk"));
 }
 
+// Conditions that are no product, and a cover whose products overlap
+// within one transition in the table.
+TEST(RunSequence, CompactExampleInAllFiveFormats) {
+  std::string directory = directory_with_netlist("pair", read_file(golden + "pair.blif"));
+  ProcessResult result = run_netfold(directory, {"pair", "-kiss", "-compact", "-dot", "-doc", "-oc", "-morvik"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, read_file(golden + "pair_compact.stdout"));
+  EXPECT_EQ(result.err, read_file(golden + "pair_compact.stderr"));
+  for (const char* suffix : {".doc", ".oc", ".mvk", ".kiss2", ".dot"})
+    EXPECT_EQ(read_file(directory + "/pair" + suffix), read_file(golden + "pair_compact" + suffix)) << suffix;
+}
+
+// A loop met from the initial state ends the run as without the option, the
+// same message on standard error, only without the split's trace.
+TEST(RunSequence, CompactRunOnACombinationalLoopFailsAsTheDefaultRunDoes) {
+  const std::string loop = ".model k\n.inputs a\n.outputs z\n.latch g q 0\n.names a h g\n11 1\n"
+                           ".names g h\n0 1\n.names q z\n1 1\n.end\n";
+  std::string directory = directory_with_netlist("k", loop);
+  ProcessResult plain = run_netfold(directory, {"k", "-doc"});
+  ProcessResult compact = run_netfold(directory, {"k", "-doc", "-compact"});
+  EXPECT_EQ(plain.exit_code, 1);
+  EXPECT_EQ(compact.exit_code, 1);
+  EXPECT_EQ(compact.out, plain.out);
+  const std::string message = plain.err.substr(plain.err.find("ERROR IN EVALUATION"));
+  EXPECT_EQ(compact.err, "preparsing file ...\nparsing terminated ...\n" + message);
+  EXPECT_FALSE(file_exists(directory + "/k.doc"));
+}
+
 TEST(RunSequence, OnlyRequestedFilesAreWritten) {
   struct Case {
     std::vector<std::string> options;
@@ -277,13 +305,16 @@ TEST(RunSequence, CircuitsWithoutLatchesOrOutputs) {
   struct Case {
     const char* what;
     std::string netlist;
-    std::string transitions;  // the transition table of the listing
+    std::string transitions;          // the transition table of the listing
+    std::string compact_transitions;  // the same with -compact
   };
   const Case cases[] = {
       {"all equations constant", ".model k\n.inputs a\n.outputs z\n.names z\n1\n.end\n",
-       "0 (1,1,1,z)\n"},
+       "0 (1,1,1,z)\n", "0 (1,1,1,z)\n"},
       {"no outputs", ".model k\n.inputs a\n.latch a q 0\n.end\n",
-       "0 (1,2,a,0)\n1 (1,1,!a,0)\n2 (2,2,a,0)\n3 (2,1,!a,0)\n"},
+       "0 (1,2,a,0)\n1 (1,1,!a,0)\n2 (2,2,a,0)\n3 (2,1,!a,0)\n",
+       // By smallest input vector: !a before a.
+       "0 (1,1,!a,0)\n1 (1,2,a,0)\n2 (2,1,!a,0)\n3 (2,2,a,0)\n"},
   };
   for (const Case& c : cases) {
     std::string directory = directory_with_netlist("k", c.netlist);
@@ -291,6 +322,11 @@ TEST(RunSequence, CircuitsWithoutLatchesOrOutputs) {
     EXPECT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
     std::string doc = read_file(directory + "/k.doc");
     EXPECT_NE(doc.find("table des transitions\n" + c.transitions + "\n"), std::string::npos) << c.what << "\n" << doc;
+    ProcessResult compact = run_netfold(directory, {"k", "-doc", "-compact"});
+    EXPECT_EQ(compact.exit_code, 0) << c.what << "\n" << compact.err;
+    doc = read_file(directory + "/k.doc");
+    EXPECT_NE(doc.find("table des transitions\n" + c.compact_transitions + "\n"), std::string::npos)
+        << c.what << "\n" << doc;
   }
 }
 
