@@ -2,14 +2,21 @@
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
+#include "blif/netlist_words.h"
 #include "blif/reader_errors.h"
 #include "expr/Bddexpression.h"
 #include "util/list_helpers.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <list>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,6 +30,9 @@ struct netlist_signals {
   std::list<std::string> next_states;     // first word of each latch
   std::set<std::string> latch_outputs;
   std::set<std::string> latch_inputs;
+  std::set<std::string> table_outputs;
+  /// Table inputs and latch inputs, with the line of their first use.
+  std::map<std::string, int> used;
 };
 
 enum reading_state {
@@ -39,6 +49,8 @@ bool starts_like_a_row(const std::string& word) {
   return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
 }
 
+bool starts_like_a_keyword(const std::string& word) { return !word.empty() && word[0] == '.'; }
+
 // Timing and area annotations of synthesis tools: their lines carry no logic.
 bool is_annotation(const std::string& word) {
   static const std::set<std::string> annotations = {
@@ -49,17 +61,31 @@ bool is_annotation(const std::string& word) {
   return annotations.count(word) != 0;
 }
 
-// Skips the rest of the line and, as the scanner does, the lines that a
-// backslash continues, with the empty lines before them.
-void skip_annotation(std::istream& file) {
-  std::string line;
-  std::getline(file, line);
-  while (line.find('\\') != std::string::npos) {
-    do {
-      if (!std::getline(file, line)) return;
-    } while (line.empty());
+// The signal list of the .names statement being read: its last name is the
+// signal the table defines, the others are used.
+class table_names {
+ public:
+  void start() {
+    names_.clear();
+    open_ = true;
   }
-}
+  void add(const std::string& name, int line) {
+    if (open_) names_.emplace_back(name, line);
+  }
+  void close(netlist_signals& signals) {
+    if (open_ && !names_.empty()) {
+      signals.table_outputs.insert(names_.back().first);
+      names_.pop_back();
+      for (const auto& name : names_) signals.used.emplace(name.first, name.second);
+    }
+    names_.clear();
+    open_ = false;
+  }
+
+ private:
+  std::list<std::pair<std::string, int>> names_;
+  bool open_ = false;
+};
 
 // The reader needs one initial state: a don't-care or unknown initial value
 // is refused.
@@ -74,21 +100,28 @@ bool is_known(netlist_signals& signals, const std::string& word) {
   return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
 }
 
-// Comments are not recognised here: their words count like any other.
-netlist_signals read_signals(std::istream& file) {
+// A name in a statement: part of a table's signal list, and a local signal
+// unless an earlier declaration gave it its role.
+void add_statement_name(netlist_signals& signals, table_names& table, const std::string& word, int line) {
+  table.add(word, line);
+  if (!is_known(signals, word)) signals.locals.insert(word);
+}
+
+netlist_signals read_signals(netlist_words& file) {
   netlist_signals signals;
+  table_names table;
   reading_state state = before_model;
   std::string word;
-  // A file that cannot be read counts as empty.
-  while (file && !file.eof()) {
+  while (!file.at_end()) {
     // A failed extraction leaves the previous word in place, so the last word
     // of a file ending in white space is handled twice.
-    file >> word;
-    if (word == "\\") file >> word;
+    file.next(word);
+    if (word == "\\") file.next(word);
     if (state != after_end && is_annotation(word)) {
-      skip_annotation(file);
+      file.skip_annotation();
       continue;
     }
+    if (starts_like_a_keyword(word) || starts_like_a_row(word)) table.close(signals);
     // The grammar pass refuses a second model; its words must not mix with
     // the first model's signals meanwhile.
     if (state != before_model && word == ".model") break;
@@ -97,46 +130,40 @@ netlist_signals read_signals(std::istream& file) {
         if (word == ".model") state = in_model_header;
         break;
       case in_model_header:
+      case in_inputs:
+      case in_outputs:
         if (word == ".inputs") state = in_inputs;
         else if (word == ".outputs") state = in_outputs;
         else if (word == ".names") state = in_statements;
         else if (word == ".latch") state = in_latch;
         else if (word == ".end") state = after_end;
-        break;
-      case in_inputs:
-        if (word == ".outputs") state = in_outputs;
-        else if (word == ".names") state = in_statements;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".end") state = after_end;
-        else signals.inputs.insert(word);
-        break;
-      case in_outputs:
-        if (word == ".names") state = in_statements;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".end") state = after_end;
-        else signals.outputs.insert(word);
+        else if (state == in_inputs) signals.inputs.insert(word);
+        else if (state == in_outputs) signals.outputs.insert(word);
+        if (word == ".names") table.start();
         break;
       case in_statements:
         if (word == ".end") state = after_end;
         else if (word == ".latch") state = in_latch;
-        else if (word == ".names") state = in_statements;
-        else if (!starts_like_a_row(word) && !is_known(signals, word)) signals.locals.insert(word);
+        else if (word == ".names") table.start();
+        else if (!starts_like_a_row(word)) add_statement_name(signals, table, word, file.line());
         break;
       case in_latch:
         if (word == ".end") {
           state = after_end;
         } else if (word == ".names") {
           state = in_statements;
+          table.start();
         } else {
           // The next two words are taken as they come: current state, then
           // the initial value, which the grammar pass reads.
           signals.latch_inputs.insert(word);
           signals.next_states.push_back(word);
-          file >> word;
+          signals.used.emplace(word, file.line());
+          file.next(word);
           signals.latch_outputs.insert(word);
           signals.current_states.push_back(word);
           const std::string current_state = word;
-          file >> word;
+          file.next(word);
           check_initial_value(current_state, word);
           state = in_statements;
         }
@@ -170,13 +197,54 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
                       manager->Bdd_var_by_name(copy.second), 0, 0);
 }
 
+// A file that cannot be read counts as empty. A NUL byte is refused here,
+// before any of its words could become a signal.
+std::string text_of_netlist(const char* file_name) {
+  std::ifstream file(file_name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string content = text.str();
+  const std::size_t nul = content.find('\0');
+  if (nul != std::string::npos)
+    blif_abort("error in blif definition: line " + std::to_string(1 + std::count(content.begin(), content.begin() + nul, '\n')) +
+               ": a NUL byte, the file is binary and not a BLIF netlist");
+  return content;
+}
+
+bool is_driven(netlist_signals& signals, const std::string& name) {
+  return item_in(signals.inputs, name) || item_in(signals.latch_outputs, name) || item_in(signals.table_outputs, name);
+}
+
+// A name used but driven by nothing would read as a free input, an automaton
+// that is not the circuit's. An output is declared: it is taken as 0 instead.
+void refuse_undriven_signals(netlist_signals& signals) {
+  for (const auto& use : signals.used) {
+    if (is_driven(signals, use.first) || item_in(signals.outputs, use.first)) continue;
+    blif_abort("error in blif definition: line " + std::to_string(use.second) + ": signal " + use.first +
+               " is used but is not an input, a latch output or the output of a table");
+  }
+}
+
+void warn_undriven_outputs(netlist_signals& signals) {
+  for (const std::string& output : signals.outputs)
+    if (!is_driven(signals, output)) blif_warn("output " + output + " is driven by nothing, it is the constant 0");
+}
+
+// The tables that read an undriven output see the same 0 as the outputs.
+void define_undriven_outputs(b_autom_dec& declaration, netlist_signals& signals) {
+  bddpp_manager* manager = declaration.manager_associe();
+  Bddexpressionwood* wood = declaration.wood_associee();
+  for (const std::string& output : signals.outputs)
+    if (!is_driven(signals, output))
+      new Bddexpression(output, wood, manager->Bdd_var_by_name(output), manager->Bdd_zero(), 0, 0);
+}
+
 }  // namespace
 
 int class_blif_parser::preparse(const char* file_name) {
   netlist_file = file_name;
-  std::ifstream file(file_name);
-  netlist_signals signals = read_signals(file);
-  file.close();
+  netlist_words words(text_of_netlist(file_name));
+  netlist_signals signals = read_signals(words);
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);
@@ -198,11 +266,15 @@ int class_blif_parser::preparse(const char* file_name) {
     return 1;
   }
 
+  refuse_undriven_signals(signals);
+  warn_undriven_outputs(signals);
+
   signal_layout = blif_lay_out_signals(signals.current_states, signals.next_states, signals.inputs,
                                        signals.outputs, signals.locals);
   declaration = new b_autom_dec(signal_layout.current_state_variables, signal_layout.next_state_variables,
                                 signal_layout.inputs, signal_layout.outputs, signal_layout.locals);
   define_copies(*declaration, signal_layout);
+  define_undriven_outputs(*declaration, signals);
   // Latches the grammar pass never sees keep 0.
   initial_values = new int[signals.latch_outputs.size()]();
   ready = 1;
