@@ -1,5 +1,6 @@
 #include "driver/exploration.h"
 
+#include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
 
 #include "automaton/b_automaton.h"
@@ -221,7 +222,10 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name) {
       }
       if (!literals_side_by_side(manager, condition, state_literals, current))
         literals_of(manager, manager.Bdd_and(condition, state), current);
-      if (automaton.evaluation_from_base(current.data(), 1, result.data()) == 0) driver_exit(1);
+      if (automaton.evaluation_from_base(current.data(), 1, result.data()) == 0) {
+        report_combinational_loop(automaton);
+        driver_exit(1);
+      }
       bdd next = next_state_of(result);
       int post = states.number_of(next);
       if (post == 0) {

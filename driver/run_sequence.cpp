@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
+#include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/output_file.h"
 #include "fsm/FSM.h"
@@ -56,6 +57,9 @@ int run_netlist(const run_request& request) {
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name));
+  // A loop the exploration went through still makes an automaton that is
+  // not the circuit's: nothing is written.
+  if (report_combinational_loop(automaton)) return 1;
   bool all_written = write_requested_outputs(request, *explicit_automaton);
   std::cout << "GENERATION TERMINATED ..." << std::endl;
   return all_written ? 0 : 1;
