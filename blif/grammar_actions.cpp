@@ -56,10 +56,12 @@ void blif_check_row(class_blif_parser& reader, const std::list<int>& values, int
   const std::vector<std::size_t> words = reader.row_word_lengths;
   reader.row_word_lengths.clear();
   if (words == expected && values.back() != 2) return;
-  const std::string inputs =
-      reader.table_inputs == 0 ? "" : "one word of " + std::to_string(reader.table_inputs) + " input values, then ";
+  const std::string expected_text =
+      reader.table_inputs == 0 ? "the output 0 or 1 alone"
+                               : "one word holding a value for each of its " + std::to_string(reader.table_inputs) +
+                                     " inputs, then the output 0 or 1";
   blif_abort("error in blif definition: line " + std::to_string(line) + ": the row \"" + row_text(values, words) +
-             "\" of the table of " + reader.table_output + " is not " + inputs + "the output value 0 or 1");
+             "\" of the table of " + reader.table_output + " is not " + expected_text);
 }
 
 void blif_record_table(class_blif_parser& reader, const std::list<std::string>& names,
