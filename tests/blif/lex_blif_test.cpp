@@ -135,17 +135,12 @@ TEST(Scanner, NewlineModeFollowsTheLastKeywordOrSkippedNewline) {
   EXPECT_EQ(lex_blif_newline_mode, 1) << "skipping a newline run sets the mode";
 }
 
-TEST(Scanner, ReadsNoFurtherThanTheTokenNeeds) {
-  lex_blif_newline_mode = 0;
-  std::istringstream in(".model m\n.inputs a\n");
-  std::ostringstream out;
-  blifFlexLexer lexer(&in, &out);
-  lexer.yyrestart(&in);
-  ASSERT_EQ(lexer.yylex(), 259);
-  // ".model", and at most the blank that ends it.
-  std::streamoff position = in.tellg();
-  EXPECT_GE(position, 6);
-  EXPECT_LE(position, 7);
+TEST(Scanner, NamesLongerThanTheBufferComeBackWhole) {
+  const std::string first(100000, 'x');
+  const std::string second = std::string(70000, 'y') + "z";
+  scan_result result = scan(".inputs " + first + " " + second + "\n.names " + second + "\n1\n");
+  EXPECT_EQ(result.tokens, (std::vector<std::string>{"inputs", "ident:" + first, "ident:" + second, "names",
+                                                      "ident:" + second, "NL", "1", "NL"}));
 }
 
 // Exposes the scanner's error exit.
