@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "blif/equation_blif.h"
+#include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
 #include "blif/reader_errors.h"
 
@@ -20,6 +21,47 @@ void blif_record_latch(class_blif_parser& reader, const std::string& next_state,
     blif_abort("error in blif definition: signal " + current_state + " is not the output of a latch");
   }
   reader.initial_values[latch->second] = initial_value;
+}
+
+void blif_start_table(class_blif_parser& reader, const std::list<std::string>& names) {
+  reader.table_output = names.back();
+  reader.table_inputs = names.size() - 1;
+  reader.row_word_lengths.clear();
+}
+
+void blif_note_row_value(class_blif_parser& reader) {
+  std::vector<std::size_t>& words = reader.row_word_lengths;
+  if (words.empty() || !blif_value_continues_word()) words.push_back(0);
+  ++words.back();
+}
+
+namespace {
+
+// The row as written, its words separated by one blank.
+std::string row_text(const std::list<int>& values, const std::vector<std::size_t>& word_lengths) {
+  std::string text;
+  auto value = values.begin();
+  for (std::size_t length : word_lengths) {
+    if (!text.empty()) text += ' ';
+    for (std::size_t i = 0; i < length && value != values.end(); ++i, ++value) text += "01-"[*value];
+  }
+  return text;
+}
+
+}  // namespace
+
+void blif_check_row(class_blif_parser& reader, const std::list<int>& values, int line) {
+  std::vector<std::size_t> expected{reader.table_inputs, 1};
+  if (reader.table_inputs == 0) expected.erase(expected.begin());
+  const std::vector<std::size_t> words = reader.row_word_lengths;
+  reader.row_word_lengths.clear();
+  if (words == expected && values.back() != 2) return;
+  const std::string expected_text =
+      reader.table_inputs == 0 ? "the output 0 or 1 alone"
+                               : "one word holding a value for each of its " + std::to_string(reader.table_inputs) +
+                                     " inputs, then the output 0 or 1";
+  blif_abort("error in blif definition: line " + std::to_string(line) + ": the row \"" + row_text(values, words) +
+             "\" of the table of " + reader.table_output + " is not " + expected_text);
 }
 
 void blif_record_table(class_blif_parser& reader, const std::list<std::string>& names,

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class class_blif_parser;
 
@@ -12,6 +13,17 @@ class class_blif_parser;
 /// `current_state`; a latch the pre-parse did not see ends the process.
 void blif_record_latch(class_blif_parser& reader, const std::string& next_state,
                        const std::string& current_state, int initial_value);
+
+/// Starts the rows of the table whose signal list is `names`.
+void blif_start_table(class_blif_parser& reader, const std::list<std::string>& names);
+
+/// Counts the value the scanner returned last into the words of the row.
+void blif_note_row_value(class_blif_parser& reader);
+
+/// Ends the process unless the row, read on line `line`, is one word of one
+/// value per input of the table (none for a constant), then the output 0 or
+/// 1; a shorter row would otherwise read as a different function.
+void blif_check_row(class_blif_parser& reader, const std::list<int>& values, int line);
 
 /// Turns a .names table into the equation of its last name, refusing a table
 /// for a signal that an input, a latch or an earlier table already drives.

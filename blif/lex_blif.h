@@ -22,4 +22,8 @@ extern int lex_blif_newline_mode;
 /// begins; at the end of the input, the line after the last line feed.
 int blif_token_line();
 
+/// Whether the value token the scanner returned last follows another value
+/// with nothing between them, as in the word "0-1" of a table row.
+bool blif_value_continues_word();
+
 #endif

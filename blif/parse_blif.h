@@ -6,10 +6,12 @@
 
 #include "blif/signal_layout.h"
 
+#include <cstddef>
 #include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 class b_autom_dec;
 class b_automaton;
@@ -53,6 +55,12 @@ class class_blif_parser {
   std::string netlist_file;
   /// Signals that a table of the grammar pass has defined so far.
   std::set<std::string> tabulated_signals;
+  /// The table whose rows the grammar pass is reading: its output and the
+  /// number of its inputs.
+  std::string table_output;
+  std::size_t table_inputs = 0;
+  /// The number of values in each word of the row being read.
+  std::vector<std::size_t> row_word_lengths;
 };
 
 /// The reader of the run; the grammar actions reach it only through here.

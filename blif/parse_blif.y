@@ -1,6 +1,6 @@
-/* Grammar of the accepted BLIF subset and its actions: one model, at most one
- * .inputs line then at most one .outputs line, any mix of .latch and .names
- * statements, then .end. The pre-parse has declared every signal before this
+/* Grammar of the accepted BLIF subset and its actions: one model, any number
+ * of .inputs and .outputs lines in any order, each possibly empty, any mix of
+ * .latch and .names statements, then .end. The pre-parse has declared every signal before this
  * pass runs; the actions record latch initial values, turn tables into
  * equations and build the automaton at .end.
  *
@@ -68,7 +68,6 @@ std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name);
 
 %type <text> ident nom_circuit nom_declaration next_var actual_var initial_value
 %type <names> ident_list declaration_bool
-%type <text> input_declarations output_declarations
 %type <value> value
 %type <row> value_list prod
 %type <rows> prod_list
@@ -81,13 +80,11 @@ std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name);
 %%
 
 boolean_automaton
-  : start_step nom_declaration input_declarations output_declarations equations_list TOKEN_end
+  : start_step nom_declaration declarations equations_list TOKEN_end
       {
         trace(1, 1, "definition finale");
         // The pre-parse has already read the model's name and signal lists.
         delete $2;
-        delete $3;
-        delete $4;
         blif_build_automaton(*pblif_parser);
       }
   ;
@@ -104,18 +101,21 @@ nom_declaration
       { trace(2, 1, "definition nom declaration"); $$ = $2; }
   ;
 
-input_declarations
+declarations
   : %empty
-      { trace(3, 1, "definition liste inputs vide"); $$ = nullptr; }
-  | TOKEN_inputs ident_list
-      { trace(3, 2, "definition liste inputs"); delete $2; $$ = nullptr; }
+  | declarations declaration
   ;
 
-output_declarations
-  : %empty
-      { trace(4, 1, "definition liste output vide"); $$ = nullptr; }
+// The signal lists add up; the pre-parse has already collected them.
+declaration
+  : TOKEN_inputs
+      { trace(3, 1, "definition liste inputs vide"); }
+  | TOKEN_inputs ident_list
+      { trace(3, 2, "definition liste inputs"); delete $2; }
+  | TOKEN_outputs
+      { trace(4, 1, "definition liste output vide"); }
   | TOKEN_outputs ident_list
-      { trace(4, 2, "definition liste output"); delete $2; $$ = nullptr; }
+      { trace(4, 2, "definition liste output"); delete $2; }
   ;
 
 ident_list
@@ -189,7 +189,11 @@ equation_bool
 
 declaration_bool
   : TOKEN_names ident_list
-      { trace(11, 1, "def declaration bool"); $$ = $2; }
+      {
+        trace(11, 1, "def declaration bool");
+        blif_start_table(*pblif_parser, *$2);
+        $$ = $2;
+      }
   ;
 
 next_var
@@ -235,7 +239,12 @@ prod_list
 
 prod
   : value_list
-      { trace(16, 1, "produit"); $$ = $1; }
+      {
+        trace(16, 1, "produit");
+        // The newline after the row is the lookahead: its line is the row's.
+        blif_check_row(*pblif_parser, *$1, blif_token_line());
+        $$ = $1;
+      }
   ;
 
 value_list
@@ -247,11 +256,11 @@ value_list
 
 value
   : TOKEN_ZERO
-      { trace(18, 1, "operateur ``0 logique''"); $$ = 0; }
+      { trace(18, 1, "operateur ``0 logique''"); blif_note_row_value(*pblif_parser); $$ = 0; }
   | TOKEN_ONE
-      { trace(18, 2, "operateur ``1 logique''"); $$ = 1; }
+      { trace(18, 2, "operateur ``1 logique''"); blif_note_row_value(*pblif_parser); $$ = 1; }
   | TOKEN_indif
-      { trace(18, 3, "indiferent detecte :"); $$ = 2; }
+      { trace(18, 3, "indiferent detecte :"); blif_note_row_value(*pblif_parser); $$ = 2; }
   ;
 
 nom_circuit

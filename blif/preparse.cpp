@@ -3,14 +3,19 @@
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "blif/latch_clocking.h"
+#include "blif/netlist_words.h"
 #include "blif/reader_errors.h"
 #include "expr/Bddexpression.h"
 #include "util/list_helpers.h"
 
+#include <algorithm>
 #include <iostream>
 #include <list>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,9 @@ struct netlist_signals {
   std::list<blif_latch_fields> latches;
   /// Names that feed logic: those of the tables, the outputs, the latch inputs.
   std::set<std::string> logic_names;
+  std::set<std::string> table_outputs;
+  /// Table inputs and latch inputs, with the line of their first use.
+  std::map<std::string, int> used;
 };
 
 enum reading_state {
@@ -57,40 +65,52 @@ bool is_annotation(const std::string& word) {
   return annotations.count(word) != 0;
 }
 
-// Skips the rest of the line and, as the scanner does, the lines that a
-// backslash continues, with the empty lines before them.
-void skip_annotation(std::istream& file) {
-  std::string line;
-  std::getline(file, line);
-  while (line.find('\\') != std::string::npos) {
-    do {
-      if (!std::getline(file, line)) return;
-    } while (line.empty());
+// The signal list of the .names statement being read: its last name is the
+// signal the table defines, the others are used.
+class table_names {
+ public:
+  void start() {
+    names_.clear();
+    open_ = true;
   }
-}
+  void add(const std::string& name, int line) {
+    if (open_) names_.emplace_back(name, line);
+  }
+  void close(netlist_signals& signals) {
+    if (open_ && !names_.empty()) {
+      signals.table_outputs.insert(names_.back().first);
+      names_.pop_back();
+      for (const auto& name : names_) signals.used.emplace(name.first, name.second);
+    }
+    names_.clear();
+    open_ = false;
+  }
+
+ private:
+  std::list<std::pair<std::string, int>> names_;
+  bool open_ = false;
+};
 
 bool is_directive(const std::string& word) { return !word.empty() && word[0] == '.'; }
-
-// Reads one word; a backslash that ends a word continues the line when a line
-// end follows it, as in the scanner, and is no part of the word.
-void read_word(std::istream& file, std::string& word) {
-  file >> word;
-  if (word.size() > 1 && word.back() == '\\' && (file.peek() == '\n' || file.peek() == '\r')) word.pop_back();
-}
 
 bool is_known(netlist_signals& signals, const std::string& word) {
   return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
 }
 
-// A word of a .names line, or the word that ends a latch line.
-void handle_statement_word(netlist_signals& signals, reading_state& state, const std::string& word) {
+// A word of a .names line, or the word that ends a latch line. A name is part
+// of the table's signal list, and a local signal unless an earlier
+// declaration gave it its role.
+void handle_statement_word(netlist_signals& signals, table_names& table, reading_state& state,
+                           const std::string& word, int line) {
   if (word == ".end") {
     state = after_end;
   } else if (word == ".latch") {
     state = in_latch;
   } else if (word == ".names") {
     state = in_statements;
+    table.start();
   } else if (!starts_like_a_row(word)) {
+    table.add(word, line);
     signals.logic_names.insert(word);
     if (!is_known(signals, word)) signals.locals.insert(word);
   }
@@ -148,21 +168,21 @@ bool take_latch_field(netlist_signals& signals, reading_state& state, const std:
   }
 }
 
-// Comments are not recognised here: their words count like any other.
-netlist_signals read_signals(std::istream& file) {
+netlist_signals read_signals(netlist_words& file) {
   netlist_signals signals;
+  table_names table;
   reading_state state = before_model;
   std::string word;
-  // A file that cannot be read counts as empty.
-  while (file && !file.eof()) {
-    // A failed extraction leaves the previous word in place, so the last word
-    // of a file ending in white space is handled twice.
-    read_word(file, word);
-    if (word == "\\") read_word(file, word);
+  while (!file.at_end()) {
+    // With no word left the previous one stays in place, so the last word of
+    // a file ending in white space is handled twice.
+    file.next(word);
+    if (word == "\\") file.next(word);
     if (state != after_end && is_annotation(word)) {
-      skip_annotation(file);
+      file.skip_annotation();
       continue;
     }
+    if (is_directive(word) || starts_like_a_row(word)) table.close(signals);
     // The grammar pass refuses a second model; its words must not mix with
     // the first model's signals meanwhile.
     if (state != before_model && word == ".model") break;
@@ -171,35 +191,29 @@ netlist_signals read_signals(std::istream& file) {
         if (word == ".model") state = in_model_header;
         break;
       case in_model_header:
+      case in_inputs:
+      case in_outputs:
         if (word == ".inputs") state = in_inputs;
         else if (word == ".outputs") state = in_outputs;
         else if (word == ".names") state = in_statements;
         else if (word == ".latch") state = in_latch;
         else if (word == ".end") state = after_end;
-        break;
-      case in_inputs:
-        if (word == ".outputs") state = in_outputs;
-        else if (word == ".names") state = in_statements;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".end") state = after_end;
-        else signals.inputs.insert(word);
-        break;
-      case in_outputs:
-        if (word == ".names") state = in_statements;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".end") state = after_end;
-        else signals.outputs.insert(word);
+        else if (state == in_inputs) signals.inputs.insert(word);
+        else if (state == in_outputs) signals.outputs.insert(word);
+        if (word == ".names") table.start();
         break;
       case in_statements:
-        handle_statement_word(signals, state, word);
+        handle_statement_word(signals, table, state, word, file.line());
         break;
       case in_latch:
         if (word == ".end") {
           state = after_end;
         } else if (word == ".names") {
           state = in_statements;
+          table.start();
         } else {
           signals.latches.push_back({word, "", "", "", ""});
+          signals.used.emplace(word, file.line());
           state = latch_output;
         }
         break;
@@ -209,7 +223,7 @@ netlist_signals read_signals(std::istream& file) {
       case latch_initial:
         if (take_latch_field(signals, state, word)) break;
         state = in_statements;
-        handle_statement_word(signals, state, word);
+        handle_statement_word(signals, table, state, word, file.line());
         break;
       case after_end:
         std::cerr << "preparsing file ..." << std::endl;
@@ -240,6 +254,47 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
                       manager->Bdd_var_by_name(copy.second), 0, 0);
 }
 
+// A NUL byte is refused before any of the netlist's words could become a
+// signal.
+std::string text_of_netlist(std::istream& netlist) {
+  std::ostringstream text;
+  text << netlist.rdbuf();
+  std::string content = text.str();
+  const std::size_t nul = content.find('\0');
+  if (nul != std::string::npos)
+    blif_abort("error in blif definition: line " + std::to_string(1 + std::count(content.begin(), content.begin() + nul, '\n')) +
+               ": a NUL byte, the file is binary and not a BLIF netlist");
+  return content;
+}
+
+bool is_driven(netlist_signals& signals, const std::string& name) {
+  return item_in(signals.inputs, name) || item_in(signals.latch_outputs, name) || item_in(signals.table_outputs, name);
+}
+
+// A name used but driven by nothing would read as a free input, an automaton
+// that is not the circuit's. An output is declared: it is taken as 0 instead.
+void refuse_undriven_signals(netlist_signals& signals) {
+  for (const auto& use : signals.used) {
+    if (is_driven(signals, use.first) || item_in(signals.outputs, use.first)) continue;
+    blif_abort("error in blif definition: line " + std::to_string(use.second) + ": signal " + use.first +
+               " is used but is not an input, a latch output or the output of a table");
+  }
+}
+
+void warn_undriven_outputs(netlist_signals& signals) {
+  for (const std::string& output : signals.outputs)
+    if (!is_driven(signals, output)) blif_warn("output " + output + " is driven by nothing, it is the constant 0");
+}
+
+// The tables that read an undriven output see the same 0 as the outputs.
+void define_undriven_outputs(b_autom_dec& declaration, netlist_signals& signals) {
+  bddpp_manager* manager = declaration.manager_associe();
+  Bddexpressionwood* wood = declaration.wood_associee();
+  for (const std::string& output : signals.outputs)
+    if (!is_driven(signals, output))
+      new Bddexpression(output, wood, manager->Bdd_var_by_name(output), manager->Bdd_zero(), 0, 0);
+}
+
 // The clock of the latches is no data input: the automaton takes one step per
 // clock cycle.
 std::string find_the_clock(const netlist_signals& signals) {
@@ -257,13 +312,14 @@ void leave_out_the_clock(netlist_signals& signals, const std::string& clock) {
 }  // namespace
 
 int class_blif_parser::preparse(const char* file_name) {
-  std::ifstream file(file_name);
+  std::ifstream file(file_name, std::ios::binary);
   return preparse(file_name, file);
 }
 
 int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
   netlist_file = file_name;
-  netlist_signals signals = read_signals(netlist);
+  netlist_words words(text_of_netlist(netlist));
+  netlist_signals signals = read_signals(words);
   const std::string clock = find_the_clock(signals);
   blif_check_initial_values(signals.latches);
   leave_out_the_clock(signals, clock);
@@ -288,11 +344,15 @@ int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
     return 1;
   }
 
+  refuse_undriven_signals(signals);
+  warn_undriven_outputs(signals);
+
   signal_layout = blif_lay_out_signals(signals.current_states, signals.next_states, signals.inputs,
                                        signals.outputs, signals.locals);
   declaration = new b_autom_dec(signal_layout.current_state_variables, signal_layout.next_state_variables,
                                 signal_layout.inputs, signal_layout.outputs, signal_layout.locals);
   define_copies(*declaration, signal_layout);
+  define_undriven_outputs(*declaration, signals);
   // Latches the grammar pass never sees keep 0.
   initial_values = new int[signals.latch_outputs.size()]();
   ready = 1;

@@ -1,5 +1,6 @@
 #include "driver/exploration.h"
 
+#include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
 
 #include "automaton/b_automaton.h"
@@ -279,8 +280,10 @@ void add_split_transitions(reachable_exploration& exploration, const bdd& state,
     }
     if (!literals_side_by_side(manager, condition, state_literals, current))
       literals_of(manager, manager.Bdd_and(condition, state), current);
-    if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0)
+    if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0) {
+      report_combinational_loop(automaton);
       driver_exit(1);
+    }
     exploration.add_transition(pre, condition, exploration.result);
   }
 }

@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
+#include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
@@ -100,6 +101,9 @@ int run_netlist(const run_request& request) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
   explicit_automaton->irredundant_conditions = request.compact;
+  // A loop the exploration went through still makes an automaton that is
+  // not the circuit's: nothing is written.
+  if (report_combinational_loop(automaton)) return 1;
   bool all_written = write_requested_outputs(request, *explicit_automaton);
   std::cout << "GENERATION TERMINATED ..." << std::endl;
   return all_written ? 0 : 1;

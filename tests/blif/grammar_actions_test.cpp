@@ -29,13 +29,6 @@ TEST_P(RefusedNetlists, EndTheRunWithAMessageAndCodeOne) {
 const std::string header = ".model m\n.inputs a b\n.outputs z\n";
 const std::string preparse_end = "preparsing file ...\n";
 
-// The pre-parse writes a line for every word after a comment holding .end.
-std::string preparse_lines(int count) {
-  std::string lines;
-  for (int i = 0; i < count; ++i) lines += preparse_end;
-  return lines;
-}
-
 const refused_netlist refused_netlists[] = {
     {"two latches with the same current state",
      header + ".latch a q 0\n.latch b q 1\n.names q z\n1 1\n.end\n",
@@ -66,16 +59,14 @@ const refused_netlist refused_netlists[] = {
      preparse_end + "error in blif definition: the table of z mixes rows with output 0 and rows with output 1\n"},
     {"a row longer than its names",
      header + ".names a z\n1 1 1\n.end\n",
-     preparse_end + "error in blif definition about z variable\n"},
-    {"a table over a signal the pre-parse did not see",
-     header + ".names a w\n1 1\n# .end\n.names w v\n1 1\n.names v z\n1 1\n.end\n",
-     preparse_lines(12) + "error in blif definition: unknown signal v in the table of v\n"},
-    {"a latch the pre-parse did not see",
-     header + "# .end\n.latch a q 0\n.names q z\n1 1\n.end\n",
-     preparse_lines(11) + "error in blif definition: unknown latch output q\n"},
-    {"a latch the pre-parse read differently",
-     header + ".latch a # re NIL 1\n q 0\n.names q z\n1 1\n.end\n",
-     preparse_end + "error in blif definition: signal q is not the output of a latch\n"},
+     preparse_end + "error in blif definition: line 5: the row \"1 1 1\" of the table of z is not one word holding a "
+                    "value for each of its 1 inputs, then the output 0 or 1\n"},
+    {"a table over a signal nothing drives",
+     header + ".names a w\n1 1\n.names w v z\n11 1\n.end\n",
+     preparse_end + "error in blif definition: line 6: signal v is used but is not an input, a latch output or the output of a table\n"},
+    {"a latch fed by a signal nothing drives",
+     header + ".latch d q 0\n.names q z\n1 1\n.end\n",
+     preparse_end + "error in blif definition: line 4: signal d is used but is not an input, a latch output or the output of a table\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, RefusedNetlists, ::testing::ValuesIn(refused_netlists));

@@ -79,18 +79,18 @@ const scanner_case scanner_cases[] = {
       "ident:z", "NL"},
      ""},
     {"a run of empty lines is one newline token", ".names y\n\n\n1\n", {"names", "ident:y", "NL", "1", "NL"}, ""},
-    {"a line of blanks in a table gives a second newline token",
-     ".names y\n1\n  \n",
-     {"names", "ident:y", "NL", "1", "NL", "NL"},
+    {"a line of blanks in a table belongs to the newline before it",
+     ".names y\n1\n \t\v\f\n",
+     {"names", "ident:y", "NL", "1", "NL"},
      ""},
     {"the first newlines of a file are skipped", "\n\n.model m\n", {"model", "ident:m"}, ""},
-    {"a comment line then an empty line, twice, give one newline token before .model",
+    {"comment lines and empty lines before .model give no token",
      "# one\n\n# two\n\n.model m\n",
-     {"NL", "model", "ident:m"},
+     {"model", "ident:m"},
      ""},
-    {"a comment ending a table line takes that line's newline",
+    {"a comment ending a table line leaves that line's newline",
      ".names a y # comment\n1 1 # again\n0 0\n",
-     {"names", "ident:a", "ident:y", "1", "1", "0", "0", "NL"},
+     {"names", "ident:a", "ident:y", "NL", "1", "1", "NL", "0", "0", "NL"},
      ""},
     {"a comment line inside a table gives no token", ".names y\n# comment\n1\n", {"names", "ident:y", "NL", "1", "NL"}, ""},
     {"end of input inside a comment ends the scan", ".model m # no newline", {"model", "ident:m"}, ""},
@@ -103,11 +103,13 @@ const scanner_case scanner_cases[] = {
     {"a dot before an unknown word is echoed", ".foo\n", {"ident:foo"}, "."},
     {"values 2 to 9 are echoed", ".names a y\n2 3\n9a\n", {"names", "ident:a", "ident:y", "NL", "NL", "ident:a", "NL"}, "239"},
     {"rows split before a name start", "1a -b 0c\n", {"1", "ident:a", "-", "ident:b", "0", "ident:c"}, ""},
-    {"carriage returns are echoed and split newline runs",
+    {"carriage returns are echoed, and a line holding only one is empty",
      ".names y\r\n1\r\n\r\n",
-     {"names", "ident:y", "NL", "1", "NL", "NL"},
-     "\r\r\r"},
-    {"vertical tab and form feed are echoed and end a name", "a\vb\fc", {"ident:a", "ident:b", "ident:c"}, "\v\f"},
+     {"names", "ident:y", "NL", "1", "NL"},
+     "\r\r"},
+    {"vertical tab and form feed are blanks that end a name", "a\vb\fc", {"ident:a", "ident:b", "ident:c"}, ""},
+    {"a byte-order mark at the start is not text", "\xEF\xBB\xBF.model m\n", {"model", "ident:m"}, ""},
+    {"a byte-order mark elsewhere is part of a name", "a \xEF\xBB\xBF" "b", {"ident:a", "ident:\xEF\xBB\xBF" "b"}, ""},
     {"plain names", "x0 _1 @a a@b", {"ident:x0", "ident:_1", "ident:@a", "ident:a@b"}, ""},
     {"names of synthesis tools stay whole",
      "v6.3 [33] a-b a[0] $x s27.bench n12$2 a.names <x> \xe9t\xe9",
@@ -138,17 +140,12 @@ TEST(Scanner, NewlineModeFollowsTheLastKeywordOrSkippedNewline) {
   EXPECT_EQ(lex_blif_newline_mode, 1) << "skipping a newline run sets the mode";
 }
 
-TEST(Scanner, ReadsNoFurtherThanTheTokenNeeds) {
-  lex_blif_newline_mode = 0;
-  std::istringstream in(".model m\n.inputs a\n");
-  std::ostringstream out;
-  blifFlexLexer lexer(&in, &out);
-  lexer.yyrestart(&in);
-  ASSERT_EQ(lexer.yylex(), 259);
-  // ".model", and at most the blank that ends it.
-  std::streamoff position = in.tellg();
-  EXPECT_GE(position, 6);
-  EXPECT_LE(position, 7);
+TEST(Scanner, NamesLongerThanTheBufferComeBackWhole) {
+  const std::string first(100000, 'x');
+  const std::string second = std::string(70000, 'y') + "z";
+  scan_result result = scan(".inputs " + first + " " + second + "\n.names " + second + "\n1\n");
+  EXPECT_EQ(result.tokens, (std::vector<std::string>{"inputs", "ident:" + first, "ident:" + second, "names",
+                                                      "ident:" + second, "NL", "1", "NL"}));
 }
 
 // Exposes the scanner's error exit.

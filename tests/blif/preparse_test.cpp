@@ -65,18 +65,25 @@ TEST(Preparse, RefusesSignalsThatAreBothInputAndOutput) {
             "\n");
 }
 
-TEST(Preparse, CommentWordsAreReadLikeNames) {
+TEST(Preparse, CommentWordsAreNotSignals) {
   reading outcome = preparse_netlist(
-      ".model m\n.inputs a\n.outputs z\n.names a z\n# note 2 -x here\n1 1\n.end\n");
-  EXPECT_EQ(declared(outcome).locals, (names{"#", "here", "note"}));
+      ".model m\n.inputs a#x y\n.outputs z\n.names a z # w\n# note 2 -x here\n1 1\n.end\n");
+  EXPECT_EQ(declared(outcome).inputs, names{"a"});
+  EXPECT_EQ(declared(outcome).locals, names{});
 }
 
-TEST(Preparse, CommentHoldingEndStopsTheSignals) {
+TEST(Preparse, CommentHoldingEndIsOnlyAComment) {
   reading outcome = preparse_netlist(".model m\n.inputs a\n.outputs z\n.names a w\n# .end\n.names w z\n1 1\n.end\n");
-  EXPECT_EQ(declared(outcome).locals, (names{"#", "w"}));
-  reading after_header = preparse_netlist(".model m\n.inputs a\n# .end\n.names a w\n1 1\n.end\n");
-  EXPECT_EQ(declared(after_header).inputs, (names{"#", "a"}));
-  EXPECT_EQ(declared(after_header).locals, names{});
+  EXPECT_EQ(declared(outcome).locals, names{"w"});
+  reading after_header = preparse_netlist(".model m\n.inputs a\n# .end b\n.names a w\n1 1\n.end\n");
+  EXPECT_EQ(declared(after_header).inputs, names{"a"});
+  EXPECT_EQ(declared(after_header).locals, names{"w"});
+}
+
+TEST(Preparse, SignalListsAddUpInAnyOrder) {
+  reading outcome = preparse_netlist(".model m\n.outputs z\n.inputs\n.inputs b\n.outputs\n.inputs a\n.outputs y\n.end\n");
+  EXPECT_EQ(declared(outcome).inputs, (names{"a", "b"}));
+  EXPECT_EQ(declared(outcome).outputs, (names{"y", "z"}));
 }
 
 TEST(Preparse, LoneBackslashIsSkippedAndOneBeforeALineEndIsNoPartOfTheName) {
@@ -85,7 +92,7 @@ TEST(Preparse, LoneBackslashIsSkippedAndOneBeforeALineEndIsNoPartOfTheName) {
 }
 
 TEST(Preparse, LatchFieldsAreKnownByTheirPlaceAndForm) {
-  reading outcome = preparse_netlist(".model m\n.inputs clk\n.latch d q re clk\n1\n.latch e r 0\n.end\n");
+  reading outcome = preparse_netlist(".model m\n.inputs clk\n.latch d q re clk\n1\n.latch e r 0\n.names d\n1\n.names e\n.end\n");
   groups g = declared(outcome);
   EXPECT_EQ(g.current_states, (names{"q", "r"}));
   EXPECT_EQ(g.next_states, (names{"d", "e"}));

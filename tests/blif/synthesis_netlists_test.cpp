@@ -120,7 +120,7 @@ TEST(SynthesisNetlists, AYosysNetlistIsReadWithoutAnyChange) {
 TEST(SynthesisNetlists, ABackslashInsideANameBelongsToIt) {
   reading outcome = read_netlist(
       ".model m\n.inputs clk a\n.outputs z\n.names a $0\\q[0:0]\n0 1\n.latch $0\\q[0:0] q re clk 1\n"
-      ".names q $1\\z\\\n z\n1 1\n.end\n");
+      ".names q $1\\z\\\n z\n1- 1\n.names a $1\\z\n1 1\n.end\n");
   ASSERT_EQ(outcome.result, 0) << outcome.err;
   EXPECT_EQ(variable_names(*outcome.reader->declaration->manager_associe()),
             (std::vector<std::string>{"q", "$0\\q[0:0]", "a", "z", "$1\\z"}));
