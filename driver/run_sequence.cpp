@@ -101,6 +101,7 @@ int run_netlist(const run_request& request) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
   explicit_automaton->irredundant_conditions = request.compact;
+  explicit_automaton->warn_empty_actions = !request.compact;
   // A loop the exploration went through still makes an automaton that is
   // not the circuit's: nothing is written.
   if (report_combinational_loop(automaton)) return 1;

@@ -92,6 +92,10 @@ class FSM {
   /// transition may then overlap; otherwise the text writers print the
   /// expanded irredundant cover of Bdd_sop and the table its disjoint paths.
   bool irredundant_conditions = false;
+  /// The OC writer warns on standard error about each tree node without
+  /// actions of its own; a run whose standard error carries messages only
+  /// turns this off.
+  bool warn_empty_actions = true;
 
   FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
       const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,

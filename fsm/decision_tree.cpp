@@ -165,10 +165,11 @@ class ShapeInstance {
 // literal is 1 in the literal vector of its actions, by increasing index.
 // Constant actions name no output and are not converted (the constant one
 // would end the process in the conversion). An empty handle is converted
-// all the same, for the conversion reports it.
+// all the same when `warn_empty` is set, for the conversion reports it.
 std::string emitted_codes(bddpp_manager* manager, const bdd& actions, const long* code,
-                          std::vector<int>& literals) {
+                          std::vector<int>& literals, bool warn_empty) {
   const bool empty = is_empty_handle(actions);
+  if (empty && !warn_empty) return std::string();
   if (!empty && manager->Bdd_is_tautology(actions)) return std::string();
   literals.resize(static_cast<size_t>(manager->nb_vars));
   manager->Bdd_to_literals(actions, literals.data());
@@ -188,7 +189,9 @@ void put_emitted_codes(std::ostream& os, const FSM_dec_node& item, const long* c
                        oc_print_buffers& buffers) {
   bddpp_manager* manager = item.manager;
   if (manager == nullptr) return;
-  auto compute = [&](const bdd& f) { return emitted_codes(manager, f, code, buffers.literals); };
+  auto compute = [&](const bdd& f) {
+    return emitted_codes(manager, f, code, buffers.literals, buffers.warn_empty_actions);
+  };
   if (item.actions.manager_ref() == manager)
     os << buffers.emitted_codes.get(item.actions, compute);
   else

@@ -89,6 +89,7 @@ void FSM::OC5_put(std::ostream& os) const {
      << "sink: 0\n"
      << "calls: 0\n\n";
   oc_print_buffers buffers;
+  buffers.warn_empty_actions = warn_empty_actions;
   for (int s = 0; s < states_number; ++s) {
     os << s << ": ";
     put_OC5_tree(os, *decision_trees[s], code.data(), buffers);

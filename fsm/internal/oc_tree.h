@@ -14,6 +14,9 @@
 struct oc_print_buffers {
   std::vector<int> literals;
   bdd_memo<std::string> emitted_codes;
+  /// Whether the nodes without actions of their own (an empty handle) are
+  /// converted all the same, so that the conversion warns about each.
+  bool warn_empty_actions = true;
 };
 
 /// decision_tree_put_OC5 with caller-supplied buffers, so that a writer

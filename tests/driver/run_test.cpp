@@ -69,7 +69,8 @@ TEST(RunSequence, ToggleExampleInAllThreeFormats) {
 }
 
 // Conditions that are no product, and a cover whose products overlap
-// within one transition in the table.
+// within one transition in the table. Standard error carries messages only:
+// no split trace, no warning from the OC writer's tree nodes.
 TEST(RunSequence, CompactExampleInAllFiveFormats) {
   std::string directory = directory_with_netlist("pair", read_file(golden + "pair.blif"));
   ProcessResult result = run_netfold(directory, {"pair", "-kiss", "-compact", "-dot", "-doc", "-oc", "-morvik"});
