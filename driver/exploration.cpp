@@ -19,6 +19,7 @@
 #include <streambuf>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -202,8 +203,9 @@ class reachable_exploration {
     transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
   }
 
-  FSM* explicit_automaton(const std::string& name) {
-    return new FSM(&manager, name, 1, 0, inputs, output_names, transitions);
+  /// The explicit automaton of the transitions made, which it takes over.
+  FSM* explicit_automaton(const std::string& name, bool trees_now) {
+    return new FSM(&manager, name, 1, 0, inputs, output_names, std::move(transitions), trees_now);
   }
 
   /// Keeps the states and transitions through a collection.
@@ -373,5 +375,7 @@ FSM* explore_reachable_states(b_automaton& automaton, const std::string& name,
   } else {
     explore_by_input_split(exploration);
   }
-  return exploration.explicit_automaton(name);
+  // The compact automaton's trees wait for a writer that needs them: those
+  // of millions of transitions take long to build.
+  return exploration.explicit_automaton(name, mode == exploration_mode::input_split);
 }

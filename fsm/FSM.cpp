@@ -98,7 +98,7 @@ std::list<int> FSM_transition::get_ident_actions_list(int count, std::string* na
 
 FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
          const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
-         const std::list<FSM_transition>& transitions)
+         const std::list<FSM_transition>& transitions, bool trees_now)
     : manager(manager),
       name(std::move(name)),
       inputs_number(static_cast<int>(inputs.size())),
@@ -113,17 +113,50 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_
       final_state(final_state),
       actions_number(static_cast<int>(outputs.size())),
       actions(array_convert(outputs)) {
-  for (int t = 0; t < transitions_number; ++t) {
-    conditions[t] = this->transitions[t].expression_trans;
-    if (this->transitions[t].pre_state >= states_number)
-      states_number = this->transitions[t].pre_state + 1;
-    if (this->transitions[t].post_state >= states_number)
-      states_number = this->transitions[t].post_state + 1;
-  }
+  index_transitions(trees_now);
+}
 
+FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
+         const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
+         std::list<FSM_transition>&& transitions, bool trees_now)
+    : manager(manager),
+      name(std::move(name)),
+      inputs_number(static_cast<int>(inputs.size())),
+      inputs(array_convert(inputs)),
+      variables_number(manager != nullptr ? static_cast<int>(manager->nb_vars) : 0),
+      transitions_number(static_cast<int>(transitions.size())),
+      transitions(new FSM_transition[transitions.size()]),
+      conditions(new bdd[transitions.size()]),
+      decision_trees(nullptr),
+      states_number(0),
+      initial_state(initial_state),
+      final_state(final_state),
+      actions_number(static_cast<int>(outputs.size())),
+      actions(array_convert(outputs)) {
+  for (int t = 0; t < transitions_number; ++t) {
+    this->transitions[t] = transitions.front();
+    transitions.pop_front();
+  }
+  index_transitions(trees_now);
+}
+
+void FSM::index_transitions(bool trees_now) {
+  for (int t = 0; t < transitions_number; ++t) {
+    conditions[t] = transitions[t].expression_trans;
+    if (transitions[t].pre_state >= states_number) states_number = transitions[t].pre_state + 1;
+    if (transitions[t].post_state >= states_number) states_number = transitions[t].post_state + 1;
+  }
+  if (trees_now) build_decision_trees();
+}
+
+BTree<FSM_dec_node>** FSM::built_decision_trees() const {
+  if (decision_trees == nullptr) build_decision_trees();
+  return decision_trees;
+}
+
+void FSM::build_decision_trees() const {
   decision_trees = new BTree<FSM_dec_node>*[states_number];
-  std::vector<std::vector<int>> groups =
-      transitions_by_pre_state(this->transitions, transitions_number, states_number);
+  std::vector<std::vector<int>> groups = transitions_by_pre_state(transitions, transitions_number, states_number);
   std::vector<int> counters(variables_number, 0);
   std::vector<bdd> state_conditions, state_actions;
   std::vector<int> state_post_states;
@@ -149,8 +182,8 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_
     state_actions.clear();
     for (int t : state_transitions) {
       state_conditions.push_back(conditions[t]);
-      state_post_states.push_back(this->transitions[t].post_state);
-      state_actions.push_back(this->transitions[t].actions);
+      state_post_states.push_back(transitions[t].post_state);
+      state_actions.push_back(transitions[t].actions);
     }
     const bool shared = key_of_conditions();
     auto found = shared ? shapes.find(key) : shapes.end();
@@ -175,7 +208,7 @@ FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_
 
 FSM::~FSM() {
   delete[] conditions;
-  for (int s = 0; s < states_number; ++s) {
+  for (int s = 0; decision_trees != nullptr && s < states_number; ++s) {
     BTree<FSM_dec_node>* tree = decision_trees[s];
     BTree_node<FSM_dec_node>* root = tree->node();
     while (root != nullptr && root->father != nullptr) root = root->father;

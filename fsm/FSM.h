@@ -81,7 +81,9 @@ class FSM {
   int transitions_number;
   FSM_transition* transitions;  ///< a transition's number is its index
   bdd* conditions;              ///< conditions[t] is transitions[t]'s condition
-  BTree<FSM_dec_node>** decision_trees;  ///< one per state number, 0 included
+  /// One per state number, 0 included; null until built_decision_trees
+  /// when the constructor was asked to leave them for later.
+  mutable BTree<FSM_dec_node>** decision_trees;
   int states_number;  ///< 1 + the greatest state number used; 0 without transitions
   int initial_state;
   int final_state;
@@ -97,12 +99,24 @@ class FSM {
   /// turns this off.
   bool warn_empty_actions = true;
 
+  /// The decision trees are built at once, or when a writer first needs
+  /// them if `trees_now` is false: a run that writes neither the listing
+  /// nor the OC automaton then never builds them.
   FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
       const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
-      const std::list<FSM_transition>& transitions);
+      const std::list<FSM_transition>& transitions, bool trees_now = true);
+  /// As above, emptying `transitions` as they are copied, so that the list
+  /// and the array never both hold all of them.
+  FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
+      const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
+      std::list<FSM_transition>&& transitions, bool trees_now = true);
   FSM(const FSM&) = delete;
   FSM& operator=(const FSM&) = delete;
   ~FSM();
+
+  /// The decision trees, built on the first call when the constructor left
+  /// them for later.
+  BTree<FSM_dec_node>** built_decision_trees() const;
 
   /// The name of input i; "?" and a message on standard error when i is
   /// out of range.
@@ -123,6 +137,11 @@ class FSM {
   /// initial one double-circled, one edge per transition labelled
   /// "condition / outputs" as in the readable listing; returns os.
   std::ostream& DOT_put(std::ostream& os) const;
+
+ private:
+  /// What both constructors do once the transitions are in their array.
+  void index_transitions(bool trees_now);
+  void build_decision_trees() const;
 };
 
 /// Builds the decision tree of `state` from its `count` transitions

@@ -90,9 +90,10 @@ void FSM::OC5_put(std::ostream& os) const {
      << "calls: 0\n\n";
   oc_print_buffers buffers;
   buffers.warn_empty_actions = warn_empty_actions;
+  BTree<FSM_dec_node>** trees = built_decision_trees();
   for (int s = 0; s < states_number; ++s) {
     os << s << ": ";
-    put_OC5_tree(os, *decision_trees[s], code.data(), buffers);
+    put_OC5_tree(os, *trees[s], code.data(), buffers);
     os << "\n\n";
   }
 

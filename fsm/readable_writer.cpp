@@ -87,9 +87,10 @@ std::ostream& operator<<(std::ostream& os, const FSM& fsm) {
      << "nombre d'etats: " << fsm.states_number << " initial: " << fsm.initial_state
      << " final: " << fsm.final_state << '\n';
   bdd_memo<std::string> product_texts;
+  BTree<FSM_dec_node>** trees = fsm.built_decision_trees();
   for (int s = 0; s < fsm.states_number; ++s) {
     os << "etat: " << s << '\n';
-    BTree<FSM_dec_node>& tree = *fsm.decision_trees[s];
+    BTree<FSM_dec_node>& tree = *trees[s];
     // Without a manager every tree is a single leaf.
     if (fsm.manager != nullptr)
       put_debug_tree(os, *fsm.manager, tree, 0, product_texts);

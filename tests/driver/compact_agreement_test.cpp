@@ -38,7 +38,7 @@ struct step {
 // The input split's step from the decision tree of `state`, whose right
 // child is taken when the tested variable is 1.
 step split_step(const FSM& automaton, int state, const std::vector<int>& literals) {
-  const BTree_node<FSM_dec_node>* node = automaton.decision_trees[state]->node();
+  const BTree_node<FSM_dec_node>* node = automaton.built_decision_trees()[state]->node();
   while (node != nullptr && node->item.variable_index >= 0)
     node = literals[node->item.variable_index] == 1 ? node->right : node->left;
   if (node == nullptr) return {};
