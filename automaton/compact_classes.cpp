@@ -92,6 +92,10 @@ bdd compact_classes::substitute(const bdd& f) {
 
 void compact_classes::keep(bdd_collector& collector) const {
   for (const bdd& function : functions) collector.keep(function);
+  for (const auto& entry : solved_states) {
+    for (const bdd& function : entry.second.functions) collector.keep(function);
+    for (const input_part& part : entry.second.parts) collector.keep(part.condition);
+  }
 }
 
 bdd compact_classes::node_on(long index, const bdd& high, const bdd& low) {
@@ -111,10 +115,15 @@ bdd compact_classes::cofactor(const bdd& f, long index, bool value) const {
 // Those of x = 0 come first, each in the order of its own parts, then those
 // met only at x = 1: as the inputs take consecutive indices in the
 // automaton's order, that is the order of the smallest input vectors.
-const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions) {
+compact_classes::partition_key compact_classes::key_of(const std::vector<bdd>& functions) {
   partition_key key;
   key.reserve(functions.size());
   for (const bdd& f : functions) key.emplace_back(f.node(), f.link_type());
+  return key;
+}
+
+const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions) {
+  partition_key key = key_of(functions);
   auto found = partitions.find(key);
   if (found != partitions.end()) return found->second;
 
@@ -163,6 +172,29 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
   return partitions.emplace(std::move(key), std::move(result)).first->second;
 }
 
+// Many states leave the same functions of the inputs once their latch
+// values are in. A bound on the parts kept caps the memory of circuits
+// whose states all differ.
+const compact_classes::solved_state& compact_classes::solved_state_of(const std::vector<bdd>& functions) {
+  constexpr std::size_t parts_kept_at_most = std::size_t(1) << 22;
+  partition_key key = key_of(functions);
+  auto found = solved_states.find(key);
+  if (found != solved_states.end()) return found->second;
+  // The parts of one state share few functions with those of another, and
+  // a collection between two states may free their nodes.
+  partitions.clear();
+  value_ids.clear();
+  value_vectors.clear();
+  solved_state solved{functions, partition_of(functions), std::move(value_vectors)};
+  partitions.clear();
+  if (solved_parts + solved.parts.size() > parts_kept_at_most) {
+    solved_states.clear();
+    solved_parts = 0;
+  }
+  solved_parts += solved.parts.size();
+  return solved_states.emplace(std::move(key), std::move(solved)).first->second;
+}
+
 void compact_classes::classes_of(const bdd& state, std::vector<input_class>& classes) {
   const std::size_t output_count = functions.size() - latch_count;
   std::fill(state_literals.begin(), state_literals.end(), 2);
@@ -191,26 +223,24 @@ void compact_classes::classes_of(const bdd& state, std::vector<input_class>& cla
     sources.push_back({-1, met.first->second.first, flip});
   }
 
-  // The parts of one state share few functions with those of another, and
-  // a collection between two states may free their nodes.
-  partitions.clear();
-  value_ids.clear();
-  value_vectors.clear();
-  const partition& parts = partition_of(distinct);
-  classes.clear();
-  classes.reserve(parts.size());
-  for (const input_part& part : parts) {
-    input_class made{part.condition, std::vector<int>(latch_count), std::vector<int>(output_count)};
+  const solved_state& solved = solved_state_of(distinct);
+  // The vectors of the classes of the last state are filled again rather
+  // than made anew.
+  classes.resize(solved.parts.size());
+  for (std::size_t k = 0; k < solved.parts.size(); ++k) {
+    const input_part& part = solved.parts[k];
+    input_class& made = classes[k];
+    made.condition = part.condition;
+    made.next_state.resize(latch_count);
+    made.outputs.resize(output_count);
     for (std::size_t j = 0; j < sources.size(); ++j) {
       const value_source& source = sources[j];
       const int value =
-          source.constant >= 0 ? source.constant : value_vectors[part.values][source.position] ^ source.flip;
+          source.constant >= 0 ? source.constant : solved.value_vectors[part.values][source.position] ^ source.flip;
       if (j < static_cast<std::size_t>(latch_count))
         made.next_state[j] = value;
       else
         made.outputs[j - latch_count] = value;
     }
-    classes.push_back(std::move(made));
   }
-  partitions.clear();
 }

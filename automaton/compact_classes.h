@@ -75,6 +75,7 @@ class compact_classes {
       return hash;
     }
   };
+  static partition_key key_of(const std::vector<bdd>& functions);
   /// "x ? high : low" for the variable x at `index`, above both.
   bdd node_on(long index, const bdd& high, const bdd& low);
   /// f cofactored on the variable at `index`, f itself when its top
@@ -83,6 +84,15 @@ class compact_classes {
   /// The non-empty parts of the input space on which the functions take
   /// each of their value vectors, by smallest input vector.
   const partition& partition_of(const std::vector<bdd>& functions);
+  /// The parts of a state's distinct functions and their value vectors.
+  struct solved_state {
+    std::vector<bdd> functions;
+    partition parts;
+    std::vector<std::string> value_vectors;
+  };
+  /// partition_of(functions) with its value vectors, solved once for all
+  /// the states that cut the inputs by the same functions.
+  const solved_state& solved_state_of(const std::vector<bdd>& functions);
 
   bddpp_manager& manager;
   b_automaton& automaton;
@@ -107,6 +117,10 @@ class compact_classes {
   std::vector<long> position_in_high;
   // partition_of's memo, for one state.
   std::unordered_map<partition_key, partition, partition_key_hash> partitions;
+  // The states solved so far by their distinct functions, kept through
+  // collections; how many parts they hold, to bound their memory.
+  std::unordered_map<partition_key, solved_state, partition_key_hash> solved_states;
+  std::size_t solved_parts = 0;
 };
 
 #endif
