@@ -12,6 +12,7 @@
 #include "util/list_helpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -77,9 +78,17 @@ std::list<std::string> output_name_list_of(b_automaton& automaton) {
   return outputs;
 }
 
+// The line is flushed at most ten times a second: a flush per state costs a
+// system call each, and more than the exploration itself when standard
+// output is a pipe and states come by the hundred thousand.
 void write_progress(std::size_t known, std::size_t remaining) {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last_flush;
   std::cout << "FINDING STATES: " << known << "  REMAIN STATES: " << remaining << "   \r";
+  const clock::time_point now = clock::now();
+  if (now - last_flush < std::chrono::milliseconds(100)) return;
   std::cout.flush();
+  last_flush = now;
 }
 
 // The literals of a state under a condition. When both are the constant true
