@@ -185,3 +185,34 @@ TEST(FsmInputs, OutOfRangeInputIsReportedAndNamedQuestionMark) {
 }
 
 }  // namespace
+
+// An automaton whose trees are left for later takes its transitions over,
+// and whichever writer needs the trees first builds them: each writes what
+// the automaton built at once writes.
+TEST(FsmConstruction, TreesLeftForLaterAreBuiltByTheFirstWriterThatNeedsThem) {
+  using writer = void (*)(std::ostream&, const FSM&);
+  const writer writers[] = {[](std::ostream& os, const FSM& fsm) { fsm.OC5_put(os); },
+                            [](std::ostream& os, const FSM& fsm) { os << fsm; }};
+  for (auto make : {fsm_test::make_ex, fsm_test::make_mix, fsm_test::make_empty}) {
+    std::unique_ptr<Automaton> automaton = make();
+    const FSM& at_once = *automaton->fsm;
+    SCOPED_TRACE(at_once.name);
+    std::list<FSM_input> inputs(at_once.inputs, at_once.inputs + at_once.inputs_number);
+    std::list<std::string> outputs(at_once.actions, at_once.actions + at_once.actions_number);
+    for (writer write : writers) {
+      std::list<FSM_transition> transitions(at_once.transitions,
+                                            at_once.transitions + at_once.transitions_number);
+      FSM later(&automaton->manager, at_once.name, 1, 0, inputs, outputs, std::move(transitions), false);
+      EXPECT_TRUE(transitions.empty());
+      EXPECT_EQ(later.decision_trees, nullptr);
+      EXPECT_EQ(later.states_number, at_once.states_number);
+      std::ostringstream from_later, from_at_once;
+      testing::internal::CaptureStderr();
+      write(from_later, later);
+      write(from_at_once, at_once);
+      testing::internal::GetCapturedStderr();
+      EXPECT_NE(later.decision_trees, nullptr);
+      EXPECT_EQ(from_later.str(), from_at_once.str());
+    }
+  }
+}
