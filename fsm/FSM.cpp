@@ -99,22 +99,8 @@ std::list<int> FSM_transition::get_ident_actions_list(int count, std::string* na
 FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
          const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
          const std::list<FSM_transition>& transitions, bool trees_now)
-    : manager(manager),
-      name(std::move(name)),
-      inputs_number(static_cast<int>(inputs.size())),
-      inputs(array_convert(inputs)),
-      variables_number(manager != nullptr ? static_cast<int>(manager->nb_vars) : 0),
-      transitions_number(static_cast<int>(transitions.size())),
-      transitions(array_convert(transitions)),
-      conditions(new bdd[transitions.size()]),
-      decision_trees(nullptr),
-      states_number(0),
-      initial_state(initial_state),
-      final_state(final_state),
-      actions_number(static_cast<int>(outputs.size())),
-      actions(array_convert(outputs)) {
-  index_transitions(trees_now);
-}
+    : FSM(manager, std::move(name), initial_state, final_state, inputs, outputs,
+          std::list<FSM_transition>(transitions), trees_now) {}
 
 FSM::FSM(bddpp_manager* manager, std::string name, int initial_state, int final_state,
          const std::list<FSM_input>& inputs, const std::list<std::string>& outputs,
