@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as a netlist, through the whole run of
-// netfold (pre-parse, grammar, sort, exploration and the three writers).
+// netfold (pre-parse, grammar, sort, both explorations and four writers).
 //
 // The reader and the internal layers end the process on purpose when they
 // refuse a netlist, each through its subsystem's exit function. Ending the
@@ -125,6 +125,7 @@ void write_outputs(const run_request& request, const FSM& automaton) {
   write_output_file(request.doc_file, [&](std::ostream& os) { os << automaton << std::endl; });
   write_output_file(request.oc_file, [&](std::ostream& os) { automaton.OC5_put(os); });
   write_output_file(request.morvik_file, [&](std::ostream& os) { automaton.ZRT_put(os); });
+  write_output_file(request.kiss_file, [&](std::ostream& os) { automaton.KISS2_put(os); });
 }
 
 // The steps of run_netlist, with the reader's objects in reach for release
@@ -145,8 +146,12 @@ void run(const run_request& request) {
   if (free_signal_count(declaration) > largest_fuzzed_free_signal_count) return;
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
-  std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name));
-  write_outputs(request, *explicit_automaton);
+  for (exploration_mode mode : {exploration_mode::input_split, exploration_mode::compact}) {
+    std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
+    explicit_automaton->irredundant_conditions = mode == exploration_mode::compact;
+    explicit_automaton->warn_empty_actions = mode != exploration_mode::compact;
+    write_outputs(request, *explicit_automaton);
+  }
 }
 
 }  // namespace
