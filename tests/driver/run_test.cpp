@@ -184,13 +184,13 @@ TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
     write_file(directory + "/tog.log", "");
     c.spoil(directory);
     std::vector<std::string> before = netfold_test::names_in(directory);
+    const std::string path = c.unprivileged ? netfold_test::netfold_path_for_any_user() : netfold_path();
     ProcessResult result = netfold_test::run_in_child([&] {
       if (c.unprivileged && !netfold_test::drop_root_privileges()) _exit(200);
       if (chdir(directory.c_str()) != 0) _exit(126);
-      std::vector<const char*> arguments{netfold_path().c_str(), "tog"};
+      std::vector<const char*> arguments{path.c_str(), "tog"};
       for (const std::string& option : c.options) arguments.push_back(option.c_str());
       arguments.push_back(nullptr);
-      std::string path = netfold_path();
       execv(path.c_str(), const_cast<char* const*>(arguments.data()));
       _exit(127);
     });
@@ -238,10 +238,10 @@ TEST(RunSequence, ANetlistWithoutReadPermissionSaysSo) {
   std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
   chmod(directory.c_str(), 0777);
   chmod((directory + "/tog.blif").c_str(), 0200);
+  const std::string path = netfold_test::netfold_path_for_any_user();
   ProcessResult result = netfold_test::run_in_child([&] {
     if (!netfold_test::drop_root_privileges()) _exit(200);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    std::string path = netfold_path();
     execl(path.c_str(), path.c_str(), "tog", static_cast<char*>(nullptr));
     _exit(127);
   });

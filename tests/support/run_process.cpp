@@ -104,6 +104,19 @@ ProcessResult run_in_child(const std::function<void()>& body) {
 
 std::string netfold_path() { return NETFOLD_EXE; }
 
+std::string netfold_path_for_any_user() {
+  if (geteuid() != 0) return netfold_path();
+  static const std::string copy = [] {
+    const std::string directory = make_temporary_directory();
+    chmod(directory.c_str(), 0755);
+    const std::string path = directory + "/netfold";
+    std::filesystem::copy_file(netfold_path(), path);
+    chmod(path.c_str(), 0755);
+    return path;
+  }();
+  return copy;
+}
+
 std::string make_temporary_directory() {
   std::string pattern = "/tmp/netfold-test-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot create a temporary directory");

@@ -27,6 +27,11 @@ ProcessResult run_in_child(const std::function<void()>& body);
 /// Path of the netfold executable under test.
 std::string netfold_path();
 
+/// The executable under test as a child that drops its root privileges
+/// (drop_root_privileges) can run it: for root, a copy in a folder every
+/// user can enter, since the build may lie below a private folder.
+std::string netfold_path_for_any_user();
+
 /// A fresh, empty directory under the system's temporary folder.
 std::string make_temporary_directory();
 
