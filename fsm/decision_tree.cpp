@@ -287,8 +287,14 @@ namespace {
 void put_debug_node(std::ostream& os, bddpp_manager* manager, BTree<FSM_dec_node>& tree,
                     int depth, bdd_memo<std::string>& product_texts) {
   const std::size_t width = 2 * static_cast<std::size_t>(depth > 0 ? depth : 0);
+  // Deep trees indent by hundreds of blanks: written a block at a time.
   auto indent = [&] {
-    for (std::size_t i = 0; i < width; ++i) os.put(' ');
+    static const std::string blanks(64, ' ');
+    for (std::size_t left = width; left > 0;) {
+      const std::size_t block = left < blanks.size() ? left : blanks.size();
+      os.write(blanks.data(), static_cast<std::streamsize>(block));
+      left -= block;
+    }
   };
   const FSM_dec_node& item = tree.item_value();
   indent();
