@@ -75,6 +75,7 @@ class compact_classes {
       return hash;
     }
   };
+  /// The memos' key of `functions`: their nodes and signs, in order.
   static partition_key key_of(const std::vector<bdd>& functions);
   /// "x ? high : low" for the variable x at `index`, above both.
   bdd node_on(long index, const bdd& high, const bdd& low);
