@@ -1,29 +1,14 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/bdd_memo.h"
+
 #include <list>
-#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace {
-
-// A handle's node and sign: equal keys are equal functions.
-struct handle_key {
-  const bdd_node* node;
-  bool positive;
-  bool operator==(const handle_key& other) const { return node == other.node && positive == other.positive; }
-};
-
-struct handle_key_hash {
-  std::size_t operator()(const handle_key& key) const {
-    return std::hash<const void*>()(key.node) * 2 + (key.positive ? 1 : 0);
-  }
-};
-
-handle_key key_of(const bdd& f) { return {f.node(), f.link_type() > 0}; }
 
 // The rows of one condition: one input column of '0', '1' and '-' per
 // row, one after the other. Without inputs the columns are empty and only
@@ -33,27 +18,23 @@ struct condition_rows {
   std::size_t count = 0;
 };
 
-// The rows of each condition, made once per condition: transitions by the
-// million share a few thousand conditions.
-class input_columns {
+// The rows of a condition, one per cube. Disjoint cubes, so that no input
+// combination gets two lines, unless the fewer rows of the irredundant
+// cover are asked for: the conditions of a state are disjoint, so rows of
+// two transitions still never overlap.
+class condition_rows_maker {
  public:
-  input_columns(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant)
+  condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant)
       : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
     for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
   }
 
-  /// One row per cube. Disjoint cubes, so that no input combination gets
-  /// two lines, unless the fewer rows of the irredundant cover are asked
-  /// for: the conditions of a state are disjoint, so rows of two
-  /// transitions still never overlap.
-  const condition_rows& of(const bdd& condition) {
-    auto known = made.find(key_of(condition));
-    if (known != made.end()) return known->second;
+  condition_rows operator()(const bdd& condition) {
     condition_rows rows;
     condition_cover(manager, condition, irredundant, 0, cover);
     for (const bdd& cube : cover) append_column(cube, rows.columns);
     rows.count = cover.size();
-    return made.emplace(key_of(condition), std::move(rows)).first->second;
+    return rows;
   }
 
  private:
@@ -77,27 +58,13 @@ class input_columns {
   bool irredundant;
   std::list<bdd> cover;
   std::vector<int> literals;
-  std::unordered_map<handle_key, condition_rows, handle_key_hash> made;
 };
 
-// The output column of each product of outputs, made once.
-class output_columns {
- public:
-  output_columns(int actions_number, std::string* actions) : actions_number(actions_number), actions(actions) {}
-
-  const std::string& of(const FSM_transition& transition) {
-    auto known = made.find(key_of(transition.actions));
-    if (known != made.end()) return known->second;
-    std::string column(actions_number, '0');
-    for (int index : transition.get_ident_actions_list(actions_number, actions)) column[index] = '1';
-    return made.emplace(key_of(transition.actions), std::move(column)).first->second;
-  }
-
- private:
-  int actions_number;
-  std::string* actions;
-  std::unordered_map<handle_key, std::string, handle_key_hash> made;
-};
+std::string output_column(const FSM_transition& transition, int actions_number, std::string* actions) {
+  std::string column(actions_number, '0');
+  for (int index : transition.get_ident_actions_list(actions_number, actions)) column[index] = '1';
+  return column;
+}
 
 // Lines without inputs or without outputs leave that column out rather than
 // writing an empty field.
@@ -117,7 +84,10 @@ void write_rows(std::ostream& os, const condition_rows& rows, std::size_t width,
 }  // namespace
 
 // States are written k - 1 as in the morvik format, so the reset state is 0,
-// which is where KISS2 readers that number states start.
+// which is where KISS2 readers that number states start. Transitions by the
+// million share a few thousand conditions and products of outputs: the rows
+// of each are made once, and wait as input columns only until the header
+// has counted them.
 std::ostream& FSM::KISS2_put(std::ostream& os) const {
   // The reset state's lines come first, then the others in transition order.
   std::vector<int> order;
@@ -127,11 +97,15 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
     for (int t = 0; t < transitions_number; ++t)
       if (transitions[t].pre_state != initial_state) order.push_back(t);
   }
-  std::unique_ptr<input_columns> inputs_of;
-  if (manager != nullptr) inputs_of.reset(new input_columns(*manager, inputs, inputs_number, irredundant_conditions));
-
+  // Without a manager there is no transition to write.
+  std::optional<condition_rows_maker> make_rows;
+  if (manager != nullptr) make_rows.emplace(*manager, inputs, inputs_number, irredundant_conditions);
+  bdd_memo<condition_rows> rows_of_condition;
+  auto rows_of = [&](const bdd& condition) -> const condition_rows& {
+    return rows_of_condition.get(condition, [&](const bdd& f) { return (*make_rows)(f); });
+  };
   std::size_t rows = 0;
-  for (int t : order) rows += inputs_of->of(conditions[t]).count;
+  for (int t : order) rows += rows_of(conditions[t]).count;
 
   // Without transitions the reset state is still a state.
   int states = states_number > 0 ? states_number - 1 : (initial_state > 0 ? initial_state : 0);
@@ -140,11 +114,12 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
      << ".p " << rows << '\n'
      << ".s " << states << '\n'
      << ".r " << initial_state - 1 << '\n';
-  output_columns outputs_of(actions_number, actions);
+  bdd_memo<std::string> output_columns;
   for (int t : order) {
     const FSM_transition& transition = transitions[t];
-    write_rows(os, inputs_of->of(conditions[t]), inputs_number, transition.pre_state - 1, transition.post_state - 1,
-               outputs_of.of(transition));
+    const std::string& outputs = output_columns.get(
+        transition.actions, [&](const bdd&) { return output_column(transition, actions_number, actions); });
+    write_rows(os, rows_of(conditions[t]), inputs_number, transition.pre_state - 1, transition.post_state - 1, outputs);
   }
   os << ".e\n";
   os.flush();
