@@ -2,15 +2,13 @@
 // conditions must be disjoint, cover the inputs and settle every equation.
 
 #include "circuits.h"
+#include "support/netlist_automaton.h"
 #include "support/run_process.h"
 
-#include "blif/lex_blif.h"
-#include "blif/parse_blif.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -20,18 +18,7 @@ const std::string benchmarks = NETFOLD_BENCHMARKS;
 // Reads, explores and checks one netlist; in a child process, since the
 // reader keeps global state. Problems go to standard output.
 void explore_and_check(const std::string& path) {
-  std::fstream netlist(path, std::ios::in);
-  std::fstream log("/dev/null", std::ios::out);
-  class_blif_parser reader;
-  reader.lexer = new blifFlexLexer(&netlist, &log);
-  reader.preparse(path.c_str());
-  reader.lexer->yyrestart(&netlist);
-  if (reader.parse(log, 0) != 0) {
-    std::cout << "cannot read " << path << std::endl;
-    std::exit(3);
-  }
-  b_automaton& automaton = *reader.automaton;
-  automaton.sort();
+  b_automaton& automaton = netfold_test::read_sorted_automaton(path);
   netfold_test::exploration run = netfold_test::explore(automaton);
   if (run.evaluation_failed) {
     std::cout << "evaluation failed after " << run.states.size() << " states" << std::endl;

@@ -3,13 +3,13 @@
 // output file. The state table of an accepted one is checked against a
 // simulation of the circuit its text means, written here.
 
+#include "support/kiss_table.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,9 @@ using netfold_test::ProcessResult;
 using netfold_test::read_file;
 using netfold_test::run_process;
 using netfold_test::write_file;
+using netfold_test::column_holds;
+using netfold_test::kiss_line;
+using netfold_test::kiss_lines;
 
 namespace {
 
@@ -43,35 +46,6 @@ struct netlist_case {
 
 void PrintTo(const netlist_case& c, std::ostream* os) { *os << c.what; }
 
-struct kiss_line {
-  std::string inputs;
-  int from;
-  int to;
-  std::string outputs;
-};
-
-std::vector<kiss_line> kiss_lines(const std::string& text) {
-  std::vector<kiss_line> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '.') continue;
-    std::istringstream fields(line);
-    kiss_line row;
-    fields >> row.inputs >> row.from >> row.to >> row.outputs;
-    lines.push_back(row);
-  }
-  return lines;
-}
-
-bool pattern_holds(const std::string& pattern, long vector) {
-  for (std::size_t k = 0; k < pattern.size(); ++k) {
-    const int bit = (vector >> k) & 1;
-    if (pattern[k] != '-' && pattern[k] - '0' != bit) return false;
-  }
-  return true;
-}
-
 // Follows the table from its reset state 0, which holds the initial values:
 // every input vector of every state is on exactly one line, whose next state
 // and outputs are those of the simulation; the table's states are exactly
@@ -91,15 +65,15 @@ std::string differences_from_simulation(const std::vector<kiss_line>& lines, con
       for (int bit : out) expected_outputs += static_cast<char>('0' + bit);
       int matches = 0;
       for (const kiss_line& line : lines) {
-        if (line.from != state || !pattern_holds(line.inputs, vector)) continue;
+        if (line.current != state || !column_holds(line.inputs, vector)) continue;
         ++matches;
         if (line.outputs != expected_outputs)
           return "state " + std::to_string(state) + " vector " + std::to_string(vector) + ": outputs " +
                  line.outputs + ", simulation " + expected_outputs;
-        auto known = state_values.find(line.to);
+        auto known = state_values.find(line.next);
         if (known == state_values.end()) {
-          state_values[line.to] = next;
-          pending.push_back(line.to);
+          state_values[line.next] = next;
+          pending.push_back(line.next);
         } else if (known->second != next) {
           return "state " + std::to_string(state) + " vector " + std::to_string(vector) +
                  ": next state differs from the simulation";
@@ -111,7 +85,7 @@ std::string differences_from_simulation(const std::vector<kiss_line>& lines, con
     }
   }
   for (const kiss_line& line : lines)
-    if (state_values.count(line.from) == 0) return "state " + std::to_string(line.from) + " is not reachable";
+    if (state_values.count(line.current) == 0) return "state " + std::to_string(line.current) + " is not reachable";
   for (const auto& a : state_values)
     for (const auto& b : state_values)
       if (a.first < b.first && a.second == b.second)

@@ -5,16 +5,14 @@
 #include "driver/exploration.h"
 
 #include "automaton/b_automaton.h"
-#include "blif/lex_blif.h"
-#include "blif/parse_blif.h"
 #include "fsm/FSM.h"
+#include "support/netlist_automaton.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -115,18 +113,7 @@ int compare(const FSM& split, const FSM& compact) {
 // Reads one netlist, explores it both ways and compares; in a child
 // process, since the reader keeps global state.
 void explore_both_ways(const std::string& path) {
-  std::fstream netlist(path, std::ios::in);
-  std::fstream log("/dev/null", std::ios::out);
-  class_blif_parser reader;
-  reader.lexer = new blifFlexLexer(&netlist, &log);
-  reader.preparse(path.c_str());
-  reader.lexer->yyrestart(&netlist);
-  if (reader.parse(log, 0) != 0) {
-    std::cout << "PROBLEM cannot read " << path << std::endl;
-    std::exit(3);
-  }
-  b_automaton& automaton = *reader.automaton;
-  automaton.sort();
+  b_automaton& automaton = netfold_test::read_sorted_automaton(path);
   std::unique_ptr<FSM> split(explore_reachable_states(automaton, "n", exploration_mode::input_split));
   std::unique_ptr<FSM> compact(explore_reachable_states(automaton, "n", exploration_mode::compact));
   const int problems = compare(*split, *compact);

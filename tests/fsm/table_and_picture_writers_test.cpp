@@ -1,6 +1,7 @@
 #include "fsm/FSM.h"
 
 #include "automata.h"
+#include "support/kiss_table.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 namespace {
 
 using fsm_test::Automaton;
+using netfold_test::column_holds;
+using netfold_test::kiss_line;
+using netfold_test::kiss_lines;
 
 std::string golden(const std::string& file) {
   return netfold_test::read_file(std::string(FSM_GOLDEN_DIR) + "/" + file);
@@ -48,35 +52,6 @@ TEST(TableAndPictureWriters, MatchTheirGoldenFiles) {
   }
 }
 
-struct kiss_line {
-  std::string inputs;
-  int current;
-  int next;
-  std::string outputs;
-};
-
-std::vector<kiss_line> body_of(const std::string& table) {
-  std::vector<kiss_line> lines;
-  std::istringstream in(table);
-  std::string text;
-  while (std::getline(in, text)) {
-    if (text.empty() || text[0] == '.') continue;
-    std::istringstream fields(text);
-    kiss_line line;
-    fields >> line.inputs >> line.current >> line.next >> line.outputs;
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool matches(const std::string& column, unsigned assignment) {
-  for (std::size_t i = 0; i < column.size(); ++i) {
-    char bit = ((assignment >> i) & 1) ? '1' : '0';
-    if (column[i] != '-' && column[i] != bit) return false;
-  }
-  return true;
-}
-
 // The actions are a product of the emitted outputs, or false: an output is
 // emitted when the product holds with every output true and fails without it.
 bool emits(bddpp_manager& m, const bdd& actions, const std::string& output) {
@@ -92,7 +67,7 @@ bool emits(bddpp_manager& m, const bdd& actions, const std::string& output) {
 TEST(TableAndPictureWriters, EveryInputCombinationOfAStateIsOnExactlyOneLine) {
   std::unique_ptr<Automaton> mix = fsm_test::make_mix();
   FSM& fsm = *mix->fsm;
-  std::vector<kiss_line> lines = body_of(kiss2(fsm));
+  std::vector<kiss_line> lines = kiss_lines(kiss2(fsm));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().current, fsm.initial_state - 1) << "the reset state's lines come first";
 
@@ -114,7 +89,7 @@ TEST(TableAndPictureWriters, EveryInputCombinationOfAStateIsOnExactlyOneLine) {
       ASSERT_GE(taken, 0);
       int found = 0;
       for (const kiss_line& line : lines) {
-        if (line.current != state - 1 || !matches(line.inputs, assignment)) continue;
+        if (line.current != state - 1 || !column_holds(line.inputs, assignment)) continue;
         ++found;
         EXPECT_EQ(line.next, fsm.transitions[taken].post_state - 1);
         for (int k = 0; k < fsm.actions_number; ++k)

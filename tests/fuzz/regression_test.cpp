@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,21 +18,8 @@ using netfold_test::write_file;
 
 namespace {
 
-std::vector<std::string> regression_inputs() {
-  std::vector<std::string> names;
-  DIR* directory = opendir(NETFOLD_FUZZ_REGRESSIONS);
-  if (directory == nullptr) return names;
-  while (dirent* entry = readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(directory);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(FuzzRegressions, EveryInputEndsWithAnExitCodeOfNetfold) {
-  std::vector<std::string> inputs = regression_inputs();
+  std::vector<std::string> inputs = netfold_test::names_in(NETFOLD_FUZZ_REGRESSIONS);
   ASSERT_FALSE(inputs.empty()) << "no input in " << NETFOLD_FUZZ_REGRESSIONS;
   for (const std::string& name : inputs) {
     SCOPED_TRACE(name);
