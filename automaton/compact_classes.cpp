@@ -110,11 +110,6 @@ bdd compact_classes::cofactor(const bdd& f, long index, bool value) const {
   return value ? manager.Bdd_then(f) : manager.Bdd_else(f);
 }
 
-// The parts of the input space on which `functions` take each of their
-// value vectors, from the parts of the two cofactors on the top input x.
-// Those of x = 0 come first, each in the order of its own parts, then those
-// met only at x = 1: as the inputs take consecutive indices in the
-// automaton's order, that is the order of the smallest input vectors.
 compact_classes::partition_key compact_classes::key_of(const std::vector<bdd>& functions) {
   partition_key key;
   key.reserve(functions.size());
@@ -122,6 +117,11 @@ compact_classes::partition_key compact_classes::key_of(const std::vector<bdd>& f
   return key;
 }
 
+// The parts of the input space on which `functions` take each of their
+// value vectors, from the parts of the two cofactors on the top input x.
+// Those of x = 0 come first, each in the order of its own parts, then those
+// met only at x = 1: as the inputs take consecutive indices in the
+// automaton's order, that is the order of the smallest input vectors.
 const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions) {
   partition_key key = key_of(functions);
   auto found = partitions.find(key);

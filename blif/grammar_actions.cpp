@@ -48,14 +48,21 @@ std::string row_text(const std::list<int>& values, const std::vector<std::size_t
   return text;
 }
 
+// One word of a value per input, then the output alone; the output alone
+// for a table without inputs.
+bool has_shape_of_row(const std::vector<std::size_t>& words, std::size_t inputs) {
+  if (inputs == 0) return words.size() == 1 && words[0] == 1;
+  return words.size() == 2 && words[0] == inputs && words[1] == 1;
+}
+
 }  // namespace
 
 void blif_check_row(class_blif_parser& reader, const std::list<int>& values, int line) {
-  std::vector<std::size_t> expected{reader.table_inputs, 1};
-  if (reader.table_inputs == 0) expected.erase(expected.begin());
-  const std::vector<std::size_t> words = reader.row_word_lengths;
-  reader.row_word_lengths.clear();
-  if (words == expected && values.back() != 2) return;
+  const std::vector<std::size_t>& words = reader.row_word_lengths;
+  if (has_shape_of_row(words, reader.table_inputs) && values.back() != 2) {
+    reader.row_word_lengths.clear();
+    return;
+  }
   const std::string expected_text =
       reader.table_inputs == 0 ? "the output 0 or 1 alone"
                                : "one word holding a value for each of its " + std::to_string(reader.table_inputs) +

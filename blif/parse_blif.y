@@ -1,8 +1,8 @@
 /* Grammar of the accepted BLIF subset and its actions: one model, any number
  * of .inputs and .outputs lines in any order, each possibly empty, any mix of
- * .latch and .names statements, then .end. The pre-parse has declared every signal before this
- * pass runs; the actions record latch initial values, turn tables into
- * equations and build the automaton at .end.
+ * .latch and .names statements, then .end. The pre-parse has declared every
+ * signal before this pass runs; the actions record latch initial values, turn
+ * tables into equations and build the automaton at .end.
  *
  * There is no error recovery: the first syntax error ends the parse.
  */
