@@ -49,6 +49,10 @@ class compact_classes {
   /// significant and 0 before 1.
   void classes_of(const bdd& state, std::vector<input_class>& classes);
 
+  /// The next-state function of latch `latch` over latches and inputs; only
+  /// when ready().
+  const bdd& next_state_function(int latch) const { return functions[latch]; }
+
   /// Keeps the functions through a collection of the manager's nodes.
   void keep(bdd_collector& collector) const;
 

@@ -28,7 +28,8 @@ std::string help_text() {
          "      -doc : generate an humain readable automaton\n\n" +
          "      -kiss : generate an automaton in kiss2 format\n\n" +
          "      -dot : generate a picture of the automaton in dot format\n\n" +
-         "      -compact : one transition per next state and outputs of each state";
+         "      -compact : one transition per next state and outputs of each state\n\n" +
+         "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) leads to";
 }
 
 std::string unknown_option_text(const std::string& argument) {
@@ -53,6 +54,12 @@ bool set_option(const std::string& argument, run_request& request) {
     return false;
   }
   return true;
+}
+
+// "NAME" is asserted at 1, "!NAME" at 0.
+void set_reset_input(const std::string& argument, run_request& request) {
+  request.reset_active_low = argument.size() > 1 && argument[0] == '!';
+  request.reset_input = request.reset_active_low ? argument.substr(1) : argument;
 }
 
 }  // namespace
@@ -87,6 +94,10 @@ int read_command_line(int argc, const char* const* argv, run_request& request) {
   }
   request = derive_file_names(first);
   for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "-reset" && i + 1 < argc) {
+      set_reset_input(argv[++i], request);
+      continue;
+    }
     if (!set_option(argv[i], request)) {
       fl_show_Smessages(unknown_option_text(argv[i]));
       return 1;

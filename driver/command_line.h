@@ -20,6 +20,10 @@ struct run_request {
   bool kiss = false;
   bool dot = false;
   bool compact = false;  ///< one transition per next state and outputs
+  /// The input that resets the circuit, "" for none: the automaton starts in
+  /// the state one clock edge with it asserted leads to.
+  std::string reset_input;
+  bool reset_active_low = false;  ///< asserted at 0 (-reset !NAME)
 };
 
 /// The version that -v and -h show.

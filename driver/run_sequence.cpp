@@ -7,6 +7,7 @@
 #include "driver/exploration.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
+#include "driver/reset_start.h"
 #include "fsm/FSM.h"
 #include "util/formspp.h"
 
@@ -85,6 +86,7 @@ int run_netlist(const run_request& request) {
   // live until the process ends; a static reader keeps them within reach.
   static class_blif_parser reader;
   reader.lexer = new blifFlexLexer(&netlist, &log);
+  reader.accept_unset_initial_values = !request.reset_input.empty();
   reader.preparse(request.blif_file.c_str(), netlist);
   netlist.clear();
   netlist.seekg(0);
@@ -98,6 +100,9 @@ int run_netlist(const run_request& request) {
 
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
+  if (!request.reset_input.empty() &&
+      !start_from_reset(automaton, request.reset_input, request.reset_active_low))
+    return 1;
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
   explicit_automaton->irredundant_conditions = request.compact;
