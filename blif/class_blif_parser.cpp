@@ -1,5 +1,7 @@
 #include "blif/parse_blif.h"
 
+#include "blif/reader_errors.h"
+
 class_blif_parser* pblif_parser = nullptr;
 
 class_blif_parser::class_blif_parser()
@@ -13,7 +15,7 @@ class_blif_parser::class_blif_parser()
   pblif_parser = this;
 }
 
-class_blif_parser::~class_blif_parser() = default;
+class_blif_parser::~class_blif_parser() { blif_forget_netlist(netlist_text); }
 
 int class_blif_parser::parse(std::fstream& log, int level) {
   log_stream = &log;

@@ -25,6 +25,16 @@ void class_equation_blif::add_pla(std::list<std::list<int>>& rows) {
 
 std::list<std::string>& class_equation_blif::my_vars() { return vars; }
 
+namespace {
+
+// The message names the table's line where it is known.
+[[noreturn]] void refuse_table(int line, const std::string& what) {
+  if (line > 0) blif_abort("error in blif definition: " + what, line, what);
+  blif_abort("error in blif definition: " + what);
+}
+
+}  // namespace
+
 Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
   if (vars.empty()) return nullptr;
   bddpp_manager* manager = wood->manager;
@@ -34,7 +44,7 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   std::vector<bdd> inputs;
   for (const std::string& name : vars) {
     if (manager->Index_var_by_name(name) < 0)
-      blif_abort("error in blif definition: unknown signal " + name + " in the table of " + output);
+      refuse_table(line, "unknown signal " + name + " in the table of " + output);
     inputs.push_back(manager->Bdd_var_by_name(name));
   }
   inputs.pop_back();
@@ -44,7 +54,7 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   bool has_on_rows = false;
   bool has_off_rows = false;
   for (const std::list<int>& row : pla) {
-    if (row.size() > vars.size()) blif_abort("error in blif definition about " + output + " variable");
+    if (row.size() > vars.size()) blif_abort("error in blif definition about " + output + " variable", line, "a row of the table of " + output + " is longer than its names");
     bdd cube = manager->Bdd_one();
     int output_value = 1;  // a row without output value counts as an ON row
     std::size_t position = 0;
@@ -67,8 +77,7 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
     }
   }
   if (has_on_rows && has_off_rows)
-    blif_abort("error in blif definition: the table of " + output +
-               " mixes rows with output 0 and rows with output 1");
+    refuse_table(line, "the table of " + output + " mixes rows with output 0 and rows with output 1");
 
   bdd definition = has_off_rows ? manager->Bdd_not(off_set) : on_set;
   return new Bddexpression(output, wood, manager->Bdd_var_by_name(output), definition, 0, 0);

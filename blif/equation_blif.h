@@ -30,6 +30,9 @@ class class_equation_blif {
 
   std::list<std::string> vars;
   std::list<std::list<int>> pla;
+  /// The line of the table's names in the netlist, named by its refusals;
+  /// 0 when unknown.
+  int line = 0;
 };
 
 #endif

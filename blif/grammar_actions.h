@@ -10,9 +10,11 @@
 class class_blif_parser;
 
 /// Records the initial value of the latch whose current state is
-/// `current_state`; a latch the pre-parse did not see ends the process.
+/// `current_state`; `fields` are the words after its two names, [type
+/// control] [initial value], as the pre-parse has checked them. A latch the
+/// pre-parse did not see ends the process.
 void blif_record_latch(class_blif_parser& reader, const std::string& next_state,
-                       const std::string& current_state, int initial_value);
+                       const std::string& current_state, const std::list<std::string>& fields);
 
 /// Starts the rows of the table whose signal list is `names`.
 void blif_start_table(class_blif_parser& reader, const std::list<std::string>& names);
@@ -24,6 +26,10 @@ void blif_note_row_value(class_blif_parser& reader);
 /// value per input of the table (none for a constant), then the output 0 or
 /// 1; a shorter row would otherwise read as a different function.
 void blif_check_row(class_blif_parser& reader, const std::list<int>& values, int line);
+
+/// Ends the process: the row on `line` holds a byte other than the values
+/// 0, 1 and -. The row is quoted as written.
+[[noreturn]] void blif_refuse_row(int line);
 
 /// Turns a .names table into the equation of its last name, refusing a table
 /// for a signal that an input, a latch or an earlier table already drives.

@@ -14,15 +14,22 @@ class netlist_words {
 
   /// Reads the next word into `word`. Like extracting a word from a stream:
   /// with no word left, `word` keeps its previous content; at_end() becomes
-  /// true once the text has been read to its end.
-  void next(std::string& word);
+  /// true once the text has been read to its end. Returns whether a word was
+  /// read.
+  bool next(std::string& word);
 
   bool at_end() const { return at_end_; }
+  /// Whether the last word read is the first of its line: a line end came
+  /// before it that no backslash continued.
+  bool starts_line() const { return starts_line_; }
+  /// The text after the last word read, up to the end of its line.
+  std::string rest_of_line() const;
   /// The line, counted from 1, of the last word read.
   int line() const { return line_; }
 
   /// Skips the rest of the line and, as the scanner does, the lines that a
-  /// backslash continues, with the empty lines before them.
+  /// backslash continues, with the empty lines before them. The next word
+  /// starts a line.
   void skip_annotation();
 
  private:
@@ -35,6 +42,10 @@ class netlist_words {
   int current_line_ = 1;
   int line_ = 1;
   bool at_end_ = false;
+  bool starts_line_ = true;
+  bool at_line_start_ = true;
+  // A backslash makes the next line end a continuation.
+  bool continuation_pending_ = false;
 };
 
 #endif

@@ -23,6 +23,7 @@ class class_blif_parser {
   /// Makes this object the reader that pblif_parser points to.
   class_blif_parser();
   /// Releases nothing: the declaration and the automaton outlive the reader.
+  /// Messages no longer quote its netlist.
   ~class_blif_parser();
 
   /// Reads the named netlist word by word and builds `declaration` and
@@ -48,17 +49,27 @@ class class_blif_parser {
   /// One initial value per latch, by the index of its current-state variable.
   int* initial_values;
 
+  /// Whether latches without an initial value 0 or 1 are read (as unknown,
+  /// 2): a reset gives them their value.
+  bool accept_unset_initial_values = false;
+
   /// How the netlist's signals map onto the declaration's variables.
   blif_signal_layout signal_layout;
   /// The netlist the pre-parse read, named again when a syntax error is
   /// reported; empty until then.
   std::string netlist_file;
+  /// The netlist's text, kept for the messages that quote it.
+  std::string netlist_text;
+  /// The tables that only pass the clock on to latch controls: the grammar
+  /// pass leaves them out with the clock.
+  std::set<std::string> clock_buffers;
   /// Signals that a table of the grammar pass has defined so far.
   std::set<std::string> tabulated_signals;
-  /// The table whose rows the grammar pass is reading: its output and the
-  /// number of its inputs.
+  /// The table whose rows the grammar pass is reading: its output, the
+  /// number of its inputs and the line of its signal list.
   std::string table_output;
   std::size_t table_inputs = 0;
+  int table_line = 0;
   /// The number of values in each word of the row being read.
   std::vector<std::size_t> row_word_lengths;
 };

@@ -66,8 +66,8 @@ std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name);
 %token TOKEN_indif 267
 %token TOKEN_ident 268
 
-%type <text> ident nom_circuit nom_declaration next_var actual_var initial_value
-%type <names> ident_list declaration_bool
+%type <text> ident nom_circuit nom_declaration next_var actual_var
+%type <names> ident_list declaration_bool latch_fields
 %type <value> value
 %type <row> value_list prod
 %type <rows> prod_list
@@ -160,13 +160,13 @@ equation
   ;
 
 equation_latch
-  : TOKEN_latch next_var actual_var latch_control initial_value
+  : TOKEN_latch next_var actual_var latch_fields
       {
         trace(9, 1, "def equation latch");
-        blif_record_latch(*pblif_parser, *$2, *$3, *$5 == "0" ? 0 : 1);
+        blif_record_latch(*pblif_parser, *$2, *$3, *$4);
         delete $2;
         delete $3;
-        delete $5;
+        delete $4;
       }
   ;
 
@@ -206,19 +206,21 @@ actual_var
       { trace(13, 1, "def var actuelle"); $$ = $1; }
   ;
 
-// The type and the control of a clocked latch: the pre-parse has checked
-// them and set the clock apart.
-latch_control
+// The words after the latch's two names: [type control] [initial value].
+// The pre-parse has checked them and set the clock apart.
+latch_fields
   : %empty
-  | ident ident
-      { delete $1; delete $2; }
-  ;
-
-initial_value
-  : TOKEN_ZERO
-      { trace(14, 1, "valeur initiale 0"); $$ = new std::string("0"); }
-  | TOKEN_ONE
-      { trace(14, 2, "valeur initiale 1"); $$ = new std::string("1"); }
+      { $$ = new std::list<std::string>(); }
+  | latch_fields TOKEN_ident
+      {
+        const std::string field = pblif_parser->lexer->YYText();
+        if (field == "0" || field == "1")
+          trace(14, field == "0" ? 1 : 2, "valeur initiale " + field);
+        else
+          trace(6, 1, field);
+        $1->push_back(field);
+        $$ = $1;
+      }
   ;
 
 prod_list
@@ -274,8 +276,9 @@ int bliflex(YYSTYPE*) { return pblif_parser->lexer->yylex(); }
 
 void bliferror(const char* message) {
   std::cerr << message << std::endl;
-  if (pblif_parser && !pblif_parser->netlist_file.empty())
-    std::cerr << blif_place(pblif_parser->netlist_file, blif_token_line()) << std::endl;
+  if (!pblif_parser || pblif_parser->netlist_file.empty()) return;
+  std::cerr << blif_place(blif_token_line()) << std::endl;
+  std::cerr << blif_located(blif_token_line(), message) << std::endl;
 }
 
 void blif_debuger_law(int a, int b, const std::string& message, int level, std::ostream& out) {

@@ -2,6 +2,7 @@
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
+#include "blif/directives.h"
 #include "blif/latch_clocking.h"
 #include "blif/netlist_words.h"
 #include "blif/reader_errors.h"
@@ -9,6 +10,7 @@
 #include "util/list_helpers.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <list>
 #include <map>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,11 +33,13 @@ struct netlist_signals {
   std::set<std::string> latch_outputs;
   std::set<std::string> latch_inputs;
   std::list<blif_latch_fields> latches;
-  /// Names that feed logic: those of the tables, the outputs, the latch inputs.
-  std::set<std::string> logic_names;
   std::set<std::string> table_outputs;
+  /// The tables by the signal they define (the first, should there be two).
+  std::map<std::string, blif_table_words> tables;
   /// Table inputs and latch inputs, with the line of their first use.
   std::map<std::string, int> used;
+  /// Inputs and outputs, with the line of their last declaration.
+  std::map<std::string, int> declared_at;
 };
 
 enum reading_state {
@@ -42,78 +47,58 @@ enum reading_state {
   in_model_header,
   in_inputs,
   in_outputs,
-  in_statements,
+  in_table_names,
+  in_table_rows,
   in_latch,
-  latch_output,
-  latch_options,
-  latch_control,
-  latch_initial,
+  // A line that continues a header line without a backslash: the grammar
+  // pass refuses it.
+  in_stray_line,
   after_end
 };
 
-bool starts_like_a_row(const std::string& word) {
-  return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
-}
-
-// Timing and area annotations of synthesis tools: their lines carry no logic.
-bool is_annotation(const std::string& word) {
-  static const std::set<std::string> annotations = {
-      ".wire_load_slope", ".default_input_arrival",   ".input_arrival", ".default_output_required",
-      ".output_required", ".default_input_drive",     ".input_drive",   ".default_output_load",
-      ".output_load",     ".default_max_input_load",  ".max_input_load", ".area",
-      ".delay",           ".cycle",                   ".clock"};
-  return annotations.count(word) != 0;
-}
-
-// The signal list of the .names statement being read: its last name is the
-// signal the table defines, the others are used.
+// The .names statement being read: its signal list, whose last name is the
+// signal the table defines while the others are used, then its rows.
 class table_names {
  public:
-  void start() {
-    names_.clear();
+  void start(int line) {
+    table_ = blif_table_words{};
+    table_.line = line;
+    lines_.clear();
     open_ = true;
   }
   void add(const std::string& name, int line) {
-    if (open_) names_.emplace_back(name, line);
+    if (!open_) return;
+    table_.names.push_back(name);
+    lines_.push_back(line);
+  }
+  void add_row_word(const std::string& word) {
+    if (open_) table_.row_words.push_back(word);
   }
   void close(netlist_signals& signals) {
-    if (open_ && !names_.empty()) {
-      signals.table_outputs.insert(names_.back().first);
-      names_.pop_back();
-      for (const auto& name : names_) signals.used.emplace(name.first, name.second);
+    if (open_ && !table_.names.empty()) {
+      const std::string& output = table_.names.back();
+      signals.table_outputs.insert(output);
+      for (std::size_t i = 0; i + 1 < table_.names.size(); ++i) signals.used.emplace(table_.names[i], lines_[i]);
+      signals.tables.emplace(output, table_);
     }
-    names_.clear();
     open_ = false;
   }
 
  private:
-  std::list<std::pair<std::string, int>> names_;
+  blif_table_words table_;
+  std::vector<int> lines_;
   bool open_ = false;
 };
-
-bool is_directive(const std::string& word) { return !word.empty() && word[0] == '.'; }
 
 bool is_known(netlist_signals& signals, const std::string& word) {
   return item_in(signals.inputs, word) || item_in(signals.outputs, word) || item_in(signals.latch_outputs, word);
 }
 
-// A word of a .names line, or the word that ends a latch line. A name is part
-// of the table's signal list, and a local signal unless an earlier
-// declaration gave it its role.
-void handle_statement_word(netlist_signals& signals, table_names& table, reading_state& state,
-                           const std::string& word, int line) {
-  if (word == ".end") {
-    state = after_end;
-  } else if (word == ".latch") {
-    state = in_latch;
-  } else if (word == ".names") {
-    state = in_statements;
-    table.start();
-  } else if (!starts_like_a_row(word)) {
-    table.add(word, line);
-    signals.logic_names.insert(word);
-    if (!is_known(signals, word)) signals.locals.insert(word);
-  }
+// A name of a .names line is part of the table's signal list, and a local
+// signal unless an earlier declaration gave it its role.
+void add_table_name(netlist_signals& signals, table_names& table, const std::string& word, int line) {
+  table.add(word, line);
+  if (!is_known(signals, word)) signals.locals.insert(word);
 }
 
 void add_latch_signals(netlist_signals& signals, const blif_latch_fields& latch) {
@@ -121,115 +106,144 @@ void add_latch_signals(netlist_signals& signals, const blif_latch_fields& latch)
   signals.next_states.push_back(latch.input);
   signals.latch_outputs.insert(latch.output);
   signals.current_states.push_back(latch.output);
-  signals.logic_names.insert(latch.input);
+  signals.used.emplace(latch.input, latch.line);
 }
 
-// Takes `word` as the next field of the latch being read, moving `state` on;
-// false when the latch line is over and `word` belongs to what follows. The
-// words carry no line ends, so a field is known by its place and its form: a
-// type word, then any control name, then an initial value, which starts like
-// a row. A line that the grammar cannot read either is left for it to report.
-bool take_latch_field(netlist_signals& signals, reading_state& state, const std::string& word) {
-  blif_latch_fields& latch = signals.latches.back();
-  const bool ends_line = is_directive(word);
-  switch (state) {
-    case latch_output:
-      if (ends_line || starts_like_a_row(word)) {
-        signals.latches.pop_back();
-        return false;
-      }
-      latch.output = word;
-      add_latch_signals(signals, latch);
-      state = latch_options;
-      return true;
-    case latch_options:
-      if (ends_line) return false;
-      if (starts_like_a_row(word)) {
-        latch.initial = word;
-        state = in_statements;
-        return true;
-      }
-      latch.type = word;
-      state = latch_control;
-      return true;
-    case latch_control:
-      if (ends_line || starts_like_a_row(word)) {
-        latch.well_formed = false;
-        return false;
-      }
-      latch.control = word;
-      state = latch_initial;
-      return true;
-    default:
-      if (!starts_like_a_row(word)) return false;
-      latch.initial = word;
-      state = in_statements;
-      return true;
+const char* const latch_form = ".latch <input> <output> [<type> <control>] [<initial value>]";
+
+// The words of a latch line, known by their number: two names, then a type
+// and a control, an initial value, or both.
+blif_latch_fields latch_of_line(const std::vector<std::string>& words, int line) {
+  if (words.size() < 2 || words.size() > 5)
+    blif_abort_at(line, "a latch line has " + std::to_string(words.size()) + " words after .latch; it is written " +
+                            latch_form);
+  blif_latch_fields latch{words[0], words[1], "", "", ""};
+  latch.line = line;
+  if (words.size() >= 4) {
+    latch.type = words[2];
+    latch.control = words[3];
   }
+  if (words.size() % 2 == 1) latch.initial = words.back();
+  static const std::set<std::string> initial_values = {"0", "1", "2", "3"};
+  if (!latch.initial.empty() && initial_values.count(latch.initial) == 0)
+    blif_abort_at(line, "the initial value " + latch.initial + " of latch " + latch.output +
+                            " is none of 0, 1, 2 (don't care) and 3 (unknown)");
+  return latch;
 }
 
+// The latch line being read, entered once it is over.
+class latch_line {
+ public:
+  void start(int line) {
+    words_.clear();
+    line_ = line;
+    open_ = true;
+  }
+  void add(const std::string& word) { words_.push_back(word); }
+  void close(netlist_signals& signals) {
+    if (!open_) return;
+    open_ = false;
+    signals.latches.push_back(latch_of_line(words_, line_));
+    add_latch_signals(signals, signals.latches.back());
+  }
+
+ private:
+  std::vector<std::string> words_;
+  int line_ = 0;
+  bool open_ = false;
+};
+
+// Words that begin with "." and that the reader does not read: refused, or,
+// for annotations, skipped with their line. True when the word was skipped.
+bool skip_or_refuse_directive(netlist_words& file, const std::string& word) {
+  switch (blif_directive_kind(word)) {
+    case blif_directive::annotation:
+      file.skip_annotation();
+      return true;
+    case blif_directive::unsupported:
+      blif_refuse_directive(word, file.rest_of_line(), file.line());
+    case blif_directive::keyword:
+      return false;
+    case blif_directive::none:
+      break;
+  }
+  if (file.starts_line() && word[0] == '.') blif_refuse_directive(word, "", file.line());
+  return false;
+}
+
+bool is_header(reading_state state) {
+  return state == in_model_header || state == in_inputs || state == in_outputs || state == in_latch;
+}
+
+void record_declared(netlist_signals& signals, std::set<std::string>& names, const std::string& word, int line) {
+  names.insert(word);
+  signals.declared_at[word] = line;
+}
+
+// Reads the signal names of the netlist. A statement ends where a keyword
+// comes; a table's names end with their line, and the lines after them, up
+// to the next keyword, are its rows.
 netlist_signals read_signals(netlist_words& file) {
   netlist_signals signals;
   table_names table;
+  latch_line latch;
   reading_state state = before_model;
   std::string word;
   while (!file.at_end()) {
     // With no word left the previous one stays in place, so the last word of
     // a file ending in white space is handled twice.
-    file.next(word);
-    if (word == "\\") file.next(word);
-    if (state != after_end && is_annotation(word)) {
-      file.skip_annotation();
+    bool read = file.next(word);
+    if (word == "\\") read = file.next(word);
+    if (state == after_end) {
+      std::cerr << "preparsing file ..." << std::endl;
       continue;
     }
-    if (is_directive(word) || starts_like_a_row(word)) table.close(signals);
+    if (!read || skip_or_refuse_directive(file, word)) continue;
+    const bool keyword = blif_directive_kind(word) == blif_directive::keyword;
+    if (keyword) table.close(signals);
+    if (keyword) latch.close(signals);
+    if (state == in_table_names && !keyword && file.starts_line()) state = in_table_rows;
+    if (is_header(state) && !keyword && file.starts_line()) {
+      latch.close(signals);
+      state = in_stray_line;
+    }
     // The grammar pass refuses a second model; its words must not mix with
     // the first model's signals meanwhile.
     if (state != before_model && word == ".model") break;
+    if (keyword) {
+      if (state == before_model && word != ".model") continue;
+      if (word == ".model") state = in_model_header;
+      else if (word == ".inputs") state = in_inputs;
+      else if (word == ".outputs") state = in_outputs;
+      else if (word == ".names") state = in_table_names;
+      else if (word == ".latch") state = in_latch;
+      else if (word == ".end") state = after_end;
+      if (word == ".names") table.start(file.line());
+      if (word == ".latch") latch.start(file.line());
+      continue;
+    }
     switch (state) {
-      case before_model:
-        if (word == ".model") state = in_model_header;
-        break;
-      case in_model_header:
       case in_inputs:
-      case in_outputs:
-        if (word == ".inputs") state = in_inputs;
-        else if (word == ".outputs") state = in_outputs;
-        else if (word == ".names") state = in_statements;
-        else if (word == ".latch") state = in_latch;
-        else if (word == ".end") state = after_end;
-        else if (state == in_inputs) signals.inputs.insert(word);
-        else if (state == in_outputs) signals.outputs.insert(word);
-        if (word == ".names") table.start();
+        record_declared(signals, signals.inputs, word, file.line());
         break;
-      case in_statements:
-        handle_statement_word(signals, table, state, word, file.line());
+      case in_outputs:
+        record_declared(signals, signals.outputs, word, file.line());
+        break;
+      case in_table_names:
+        add_table_name(signals, table, word, file.line());
+        break;
+      case in_table_rows:
+        table.add_row_word(word);
         break;
       case in_latch:
-        if (word == ".end") {
-          state = after_end;
-        } else if (word == ".names") {
-          state = in_statements;
-          table.start();
-        } else {
-          signals.latches.push_back({word, "", "", "", ""});
-          signals.used.emplace(word, file.line());
-          state = latch_output;
-        }
+        latch.add(word);
         break;
-      case latch_output:
-      case latch_options:
-      case latch_control:
-      case latch_initial:
-        if (take_latch_field(signals, state, word)) break;
-        state = in_statements;
-        handle_statement_word(signals, table, state, word, file.line());
-        break;
-      case after_end:
-        std::cerr << "preparsing file ..." << std::endl;
+      default:
         break;
     }
   }
+  table.close(signals);
+  latch.close(signals);
   return signals;
 }
 
@@ -237,12 +251,32 @@ std::set<std::string> common_names(const std::set<std::string>& a, const std::se
   return priv(a, priv(a, b));
 }
 
-void report_conflict(const std::string& title, const std::set<std::string>& names) {
+// `places` gives each name's line and what is wrong with it there.
+void report_conflict(const std::string& title, const std::set<std::string>& names,
+                     const std::function<std::string(const std::string&, int&)>& place) {
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : ",") + name;
   std::cerr << "PARSING ERROR: " << title << std::endl;
   std::cerr << " --> Found Signal(s): {" << list << "}" << std::endl;
   std::cerr << std::endl;
+  for (const std::string& name : names) {
+    int line = 0;
+    const std::string what = place(name, line);
+    if (line > 0) std::cerr << blif_located(line, what) << std::endl;
+  }
+}
+
+int line_of(const std::map<std::string, int>& lines, const std::string& name) {
+  auto found = lines.find(name);
+  return found == lines.end() ? 0 : found->second;
+}
+
+// The line of the latch of `output` named last: the one that repeats it.
+int latch_line_of(const netlist_signals& signals, const std::string& output) {
+  int line = 0;
+  for (const blif_latch_fields& latch : signals.latches)
+    if (latch.output == output) line = latch.line;
+  return line;
 }
 
 // The copies of the layout repeat their source signal.
@@ -256,15 +290,17 @@ void define_copies(b_autom_dec& declaration, const blif_signal_layout& layout) {
 
 // A NUL byte is refused before any of the netlist's words could become a
 // signal.
+void refuse_binary_text(const std::string& text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string::npos) return;
+  blif_abort_at(1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n')),
+                "a NUL byte, the file is binary and not a BLIF netlist");
+}
+
 std::string text_of_netlist(std::istream& netlist) {
   std::ostringstream text;
   text << netlist.rdbuf();
-  std::string content = text.str();
-  const std::size_t nul = content.find('\0');
-  if (nul != std::string::npos)
-    blif_abort("error in blif definition: line " + std::to_string(1 + std::count(content.begin(), content.begin() + nul, '\n')) +
-               ": a NUL byte, the file is binary and not a BLIF netlist");
-  return content;
+  return text.str();
 }
 
 bool is_driven(netlist_signals& signals, const std::string& name) {
@@ -276,8 +312,8 @@ bool is_driven(netlist_signals& signals, const std::string& name) {
 void refuse_undriven_signals(netlist_signals& signals) {
   for (const auto& use : signals.used) {
     if (is_driven(signals, use.first) || item_in(signals.outputs, use.first)) continue;
-    blif_abort("error in blif definition: line " + std::to_string(use.second) + ": signal " + use.first +
-               " is used but is not an input, a latch output or the output of a table");
+    blif_abort_at(use.second, "signal " + use.first +
+                                  " is used but is not an input, a latch output or the output of a table");
   }
 }
 
@@ -296,17 +332,21 @@ void define_undriven_outputs(b_autom_dec& declaration, netlist_signals& signals)
 }
 
 // The clock of the latches is no data input: the automaton takes one step per
-// clock cycle.
-std::string find_the_clock(const netlist_signals& signals) {
-  std::set<std::string> logic_names = signals.logic_names;
-  logic_names.insert(signals.outputs.begin(), signals.outputs.end());
-  return blif_latch_clock(signals.latches, signals.inputs, logic_names);
+// clock cycle. The buffers that pass it on go with it.
+blif_clock find_the_clock(const netlist_signals& signals) {
+  return blif_latch_clock(signals.latches, signals.inputs, signals.tables, signals.outputs, signals.latch_inputs);
 }
 
-void leave_out_the_clock(netlist_signals& signals, const std::string& clock) {
-  if (clock.empty()) return;
-  signals.inputs.erase(clock);
-  std::cerr << "note: " << clock << " is the clock of the latches, not an input of the automaton" << std::endl;
+void leave_out_the_clock(netlist_signals& signals, const blif_clock& clock) {
+  if (clock.input.empty()) return;
+  signals.inputs.erase(clock.input);
+  signals.used.erase(clock.input);
+  for (const std::string& buffer : clock.buffers) {
+    signals.locals.erase(buffer);
+    signals.table_outputs.erase(buffer);
+    signals.used.erase(buffer);
+  }
+  std::cerr << "note: " << clock.input << " is the clock of the latches, not an input of the automaton" << std::endl;
 }
 
 }  // namespace
@@ -318,11 +358,15 @@ int class_blif_parser::preparse(const char* file_name) {
 
 int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
   netlist_file = file_name;
-  netlist_words words(text_of_netlist(netlist));
+  netlist_text = text_of_netlist(netlist);
+  blif_set_netlist(netlist_file, netlist_text);
+  refuse_binary_text(netlist_text);
+  netlist_words words(netlist_text);
   netlist_signals signals = read_signals(words);
-  const std::string clock = find_the_clock(signals);
-  blif_check_initial_values(signals.latches);
+  const blif_clock clock = find_the_clock(signals);
+  if (!accept_unset_initial_values) blif_check_initial_values(signals.latches);
   leave_out_the_clock(signals, clock);
+  clock_buffers = clock.buffers;
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);
@@ -330,17 +374,27 @@ int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
   ready = 0;
   std::set<std::string> overlap = common_names(signals.inputs, signals.outputs);
   if (!overlap.empty()) {
-    report_conflict("sets of inputs and outputs are not exclusive !", overlap);
+    report_conflict("sets of inputs and outputs are not exclusive !", overlap, [&](const std::string& name, int& line) {
+      line = line_of(signals.declared_at, name);
+      return "signal " + name + " is both an input and an output";
+    });
     return 1;
   }
   std::set<std::string> shared_latch_outputs = blif_repeated_latch_outputs(signals.current_states);
   if (!shared_latch_outputs.empty()) {
-    report_conflict("several latches have the same output !", shared_latch_outputs);
+    report_conflict("several latches have the same output !", shared_latch_outputs,
+                    [&](const std::string& name, int& line) {
+                      line = latch_line_of(signals, name);
+                      return "a second latch has the output " + name;
+                    });
     return 1;
   }
   std::set<std::string> driven_twice = blif_latch_outputs_among_inputs(signals.current_states, signals.inputs);
   if (!driven_twice.empty()) {
-    report_conflict("latch outputs are also inputs !", driven_twice);
+    report_conflict("latch outputs are also inputs !", driven_twice, [&](const std::string& name, int& line) {
+      line = latch_line_of(signals, name);
+      return "latch output " + name + " is also an input";
+    });
     return 1;
   }
 

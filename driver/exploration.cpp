@@ -347,6 +347,7 @@ class silenced_error_stream {
   add_split_transitions(exploration, initial, 1, conditions);
   fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
                     "without combinational loops");
+  report_combinational_loop(exploration.automaton);
   driver_exit(1);
 }
 

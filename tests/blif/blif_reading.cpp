@@ -29,7 +29,9 @@ reading run(const std::string& text, int trace_level, bool capture_stderr, const
   blifFlexLexer lexer(&in, &log);
   outcome.reader->lexer = &lexer;
   if (capture_stderr) testing::internal::CaptureStderr();
-  outcome.reader->preparse(netlist.c_str());
+  // Messages name the netlist "net.blif", whatever the folder.
+  std::ifstream netlist_text(netlist);
+  outcome.reader->preparse("net.blif", netlist_text);
   if (grammar_pass) {
     lexer.yyrestart(&in);
     outcome.result = outcome.reader->parse(log, trace_level);

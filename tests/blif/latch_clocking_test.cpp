@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(LatchLines, AcceptedLatches, ::testing::ValuesIn(accept
 struct refused_latch {
   const char* what;
   std::string netlist;
-  std::string message;  // the last line of standard error
+  std::string message;  // the line of standard error that refuses the netlist
+  std::string places;   // the places it names, "net.blif:<line>: ..." a line
 };
 
 void PrintTo(const refused_latch& c, std::ostream* os) { *os << c.what; }
@@ -78,7 +79,7 @@ TEST_P(RefusedLatches, EndTheRunWithCodeOneAndAMessageNamingTheLatchOrTheSignal)
   const refused_latch& c = GetParam();
   netfold_test::ProcessResult result = netfold_test::run_in_child([&] { read_netlist(c.netlist, 0, false); });
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "preparsing file ...\n" + c.message + "\n");
+  EXPECT_EQ(result.err, "preparsing file ...\n" + c.message + "\n" + c.places);
 }
 
 const std::string no_single_state =
@@ -88,35 +89,51 @@ const std::string how_to_fix =
     "; give each register an initial value (in Verilog, e.g. initial q = 0; a reset does not set it)";
 
 const refused_latch refused_latches[] = {
-    {"no initial value", with_latches(".latch d q\n"), no_single_state + "q (none)" + how_to_fix},
+    {"no initial value", with_latches(".latch d q\n"), no_single_state + "q (none)" + how_to_fix,
+     "net.blif:4: latch q (none) has no initial value 0 or 1\n"},
     {"no initial value after the control", with_latches(".latch d q re clk\n"),
-     no_single_state + "q (none)" + how_to_fix},
+     no_single_state + "q (none)" + how_to_fix, "net.blif:4: latch q (none) has no initial value 0 or 1\n"},
     {"every latch without a usable initial value is named",
      with_latches(".latch d p 2\n.latch d q re clk 1\n.latch d r re clk 3\n.latch d s re clk\n.latch d t 0\n"),
-     no_single_state + "p (2, don't care), r (3, unknown), s (none)" + how_to_fix},
+     no_single_state + "p (2, don't care), r (3, unknown), s (none)" + how_to_fix,
+     "net.blif:4: latch p (2, don't care) has no initial value 0 or 1\n"
+     "net.blif:6: latch r (3, unknown) has no initial value 0 or 1\n"
+     "net.blif:7: latch s (none) has no initial value 0 or 1\n"},
     {"two clocks", ".model m\n.inputs a c1 c2\n.outputs z\n.latch a q re c1 0\n.latch a r re c2 0\n.names q z\n1 1\n.end\n",
      "error in blif definition: latch q is clocked by c1 and latch r by c2: netfold reads circuits with a single "
-     "clock"},
+     "clock",
+     "net.blif:5: latch q is clocked by c1 and latch r by c2: netfold reads circuits with a single clock\n"},
     {"two types on one clock", with_latches(".latch d q re clk 0\n.latch d r fe clk 0\n"),
      "error in blif definition: latch q has the type re and latch r the type fe on the same clock clk: netfold "
-     "reads circuits whose latches all take the same clock edge or level"},
+     "reads circuits whose latches all take the same clock edge or level",
+     "net.blif:5: latch q has the type re and latch r the type fe on the same clock clk: netfold reads circuits "
+     "whose latches all take the same clock edge or level\n"},
     {"an asynchronous latch", with_latches(".latch d q as clk 0\n"),
-     "error in blif definition: latch q is asynchronous (type as): netfold reads synchronous circuits only"},
+     "error in blif definition: latch q is asynchronous (type as): netfold reads synchronous circuits only",
+     "net.blif:4: latch q is asynchronous (type as): netfold reads synchronous circuits only\n"},
     {"an asynchronous latch without control", with_latches(".latch d q as NIL 0\n"),
-     "error in blif definition: latch q is asynchronous (type as): netfold reads synchronous circuits only"},
+     "error in blif definition: latch q is asynchronous (type as): netfold reads synchronous circuits only",
+     "net.blif:4: latch q is asynchronous (type as): netfold reads synchronous circuits only\n"},
     {"a type that is none", with_latches(".latch d q ck clk 0\n"),
-     "error in blif definition: latch q has the type ck, which is none of fe re ah al as"},
+     "error in blif definition: latch q has the type ck, which is none of fe re ah al as",
+     "net.blif:4: latch q has the type ck, which is none of fe re ah al as\n"},
     {"a clock that feeds a table",
      ".model m\n.inputs a clk\n.outputs z\n.latch d q re clk 0\n.names a clk d\n11 1\n.names q z\n1 1\n.end\n",
      "error in blif definition: the clock clk also feeds logic (a table, a latch input or an output): netfold "
-     "needs a clock that drives latch controls only"},
+     "needs a clock that drives latch controls only",
+     "net.blif:5: the clock clk also feeds logic (a table, a latch input or an output): netfold needs a clock "
+     "that drives latch controls only\n"},
     {"a clock that is a latch input", with_latches(".latch d q re clk 0\n.latch clk r re clk 0\n"),
      "error in blif definition: the clock clk also feeds logic (a table, a latch input or an output): netfold "
-     "needs a clock that drives latch controls only"},
+     "needs a clock that drives latch controls only",
+     "net.blif:4: the clock clk also feeds logic (a table, a latch input or an output): netfold needs a clock "
+     "that drives latch controls only\n"},
     {"a clock driven by a table",
      ".model m\n.inputs a b\n.outputs z\n.latch a q re g 0\n.names a b g\n11 1\n.names q z\n1 1\n.end\n",
      "error in blif definition: the clock g of latch q is not an input of the model: netfold reads circuits "
-     "whose single clock is an input"},
+     "whose single clock is an input",
+     "net.blif:4: the clock g of latch q is not an input of the model: netfold reads circuits whose single clock "
+     "is an input\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LatchLines, RefusedLatches, ::testing::ValuesIn(refused_latches));

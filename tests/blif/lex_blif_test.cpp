@@ -1,5 +1,7 @@
 #include "blif/lex_blif.h"
 
+#include "blif/reader_errors.h"
+
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,10 @@ struct scan_result {
 };
 
 scan_result scan(const std::string& text) {
+  // Refusals quote the text as "scanned.blif".
+  static std::string scanned;
+  scanned = text;
+  blif_set_netlist("scanned.blif", scanned);
   lex_blif_newline_mode = 0;
   std::istringstream in(text);
   std::ostringstream out;
@@ -67,7 +73,7 @@ const scanner_case scanner_cases[] = {
     {"header lines give no newline token",
      ".model m\n.inputs a b\n.outputs z\n.latch d q 1\n.end\n",
      {"model", "ident:m", "inputs", "ident:a", "ident:b", "outputs", "ident:z", "latch", "ident:d",
-      "ident:q", "1", "end"},
+      "ident:q", "ident:1", "end"},
      ""},
     {"table lines are separated by newline tokens; blanks inside a row mean nothing",
      ".names a b y\n0-1 1\n11 1\n",
@@ -75,7 +81,7 @@ const scanner_case scanner_cases[] = {
      ""},
     {"a table ends where a header keyword comes",
      ".names y\n1\n.latch y q 0\n.names q z\n",
-     {"names", "ident:y", "NL", "1", "NL", "latch", "ident:y", "ident:q", "0", "names", "ident:q",
+     {"names", "ident:y", "NL", "1", "NL", "latch", "ident:y", "ident:q", "ident:0", "names", "ident:q",
       "ident:z", "NL"},
      ""},
     {"a run of empty lines is one newline token", ".names y\n\n\n1\n", {"names", "ident:y", "NL", "1", "NL"}, ""},
@@ -99,10 +105,14 @@ const scanner_case scanner_cases[] = {
      ".names a \\\n y\n1 \\\n1\n",
      {"names", "ident:a", "ident:y", "NL", "1", "1", "NL"},
      ""},
-    {"keywords are matched as prefixes", ".models\n.names1\n", {"model", "ident:s", "names", "1", "NL"}, ""},
-    {"a dot before an unknown word is echoed", ".foo\n", {"ident:foo"}, "."},
-    {"values 2 to 9 are echoed", ".names a y\n2 3\n9a\n", {"names", "ident:a", "ident:y", "NL", "NL", "ident:a", "NL"}, "239"},
-    {"rows split before a name start", "1a -b 0c\n", {"1", "ident:a", "-", "ident:b", "0", "ident:c"}, ""},
+    {"names of digits, dots and dashes stay whole",
+     ".inputs 7b 35 .q -n 1_n 0 - \\x\n.names 35 7b\n1 1\n",
+     {"inputs", "ident:7b", "ident:35", "ident:.q", "ident:-n", "ident:1_n", "ident:0", "ident:-", "ident:\\x",
+      "names", "ident:35", "ident:7b", "NL", "1", "1", "NL"},
+     ""},
+    {"a word that begins a line with a dot is a keyword only when it is one",
+     ".inputs a\n.outputs .end\n", {"inputs", "ident:a", "outputs", "end"}, ""},
+    {"outside a table, row values are names", "1a -b 0c 0 1 -\n", {"ident:1a", "ident:-b", "ident:0c", "ident:0", "ident:1", "ident:-"}, ""},
     {"carriage returns are echoed, and a line holding only one is empty",
      ".names y\r\n1\r\n\r\n",
      {"names", "ident:y", "NL", "1", "NL"},
@@ -122,7 +132,6 @@ const scanner_case scanner_cases[] = {
     {"a backslash before a line end continues the line, also after a name",
      ".inputs a\\\n b\\\r\n c\n.outputs z\n",
      {"inputs", "ident:a", "ident:b", "ident:c", "outputs", "ident:z"}, "\r"},
-    {"a keyword glued to more text is split off", ".model.m .end.", {"model", "ident:m", "end"}, ".."},
     {"an annotation line gives no token, its words included", ".outputs z\n.area 5 w\n.names a y\n",
      {"outputs", "ident:z", "names", "ident:a", "ident:y", "NL"}, ""},
     {"the newlines that end an annotation go with it", ".names y\n1\n.delay a 1 \\\n b 2\n\n.end\n",
@@ -147,6 +156,40 @@ TEST(Scanner, NamesLongerThanTheBufferComeBackWhole) {
   EXPECT_EQ(result.tokens, (std::vector<std::string>{"inputs", "ident:" + first, "ident:" + second, "names",
                                                       "ident:" + second, "NL", "1", "NL"}));
 }
+
+struct refused_text {
+  const char* what;
+  std::string input;
+  int line;
+  std::string refusal;  ///< what the message says after the line
+};
+
+void PrintTo(const refused_text& c, std::ostream* os) { *os << c.what; }
+
+class ScannerRefusals : public ::testing::TestWithParam<refused_text> {};
+
+TEST_P(ScannerRefusals, EndTheProcessWithTheLineInBothForms) {
+  const refused_text& c = GetParam();
+  netfold_test::ProcessResult result = netfold_test::run_in_child([&] { scan(c.input); });
+  const std::string line = std::to_string(c.line);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "error in blif definition: line " + line + ": " + c.refusal + "\nscanned.blif:" + line +
+                            ": " + c.refusal + "\n");
+}
+
+const std::string not_supported = " is not supported: netfold reads a single flat model of .names tables and latches";
+
+const refused_text refused_texts[] = {
+    {"an unknown word with a dot that begins a line", ".model m\n.foo a\n", 2, ".foo" + not_supported},
+    {"a known directive netfold does not read, wherever it stands", ".model m\n.inputs a .subckt\n", 2,
+     ".subckt" + not_supported},
+    {"a Yosys flip-flop cell", ".model m\n\n.subckt $_DFF_P_ C=c D=d Q=q\n", 3,
+     ".subckt $_DFF_P_ is a Yosys flip-flop cell: run dffunmap before write_blif (after async2sync for an "
+     "asynchronous set or reset) so that Yosys writes it as a .latch"},
+    {"a second model", ".model m\n.end\n.model n\n", 3, "a second .model" + not_supported},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ScannerRefusals, ::testing::ValuesIn(refused_texts));
 
 // Exposes the scanner's error exit.
 class failing_lexer : public blifFlexLexer {

@@ -46,8 +46,11 @@ TEST_P(SyntaxErrors, NameTheOffendingAndTheExpectedTokensThenTheLine) {
   const syntax_case& c = GetParam();
   reading outcome = read_netlist(c.netlist);
   EXPECT_EQ(outcome.result, 1) << c.where;
-  EXPECT_EQ(line_from_end(outcome.err, 1), c.message) << c.where;
-  EXPECT_EQ(line_from_end(outcome.err, 0), c.place) << c.where;
+  EXPECT_EQ(line_from_end(outcome.err, 2), c.message) << c.where;
+  EXPECT_EQ(line_from_end(outcome.err, 1), c.place) << c.where;
+  // The same place in the form editors jump to: "net.blif:<line>: <message>".
+  const std::string line_number = c.place.substr(5, c.place.find(':') - 5);
+  EXPECT_EQ(line_from_end(outcome.err, 0), "net.blif:" + line_number + ": " + c.message) << c.where;
 }
 
 const std::string header = ".model m\n.inputs a\n.outputs z\n";
@@ -56,25 +59,13 @@ const syntax_case syntax_cases[] = {
     {"at the start of the input", ".inputs a\n.model m\n.end\n",
      "syntax error, unexpected TOKEN_inputs, expecting TOKEN_model", "line 1: .inputs a"},
     {"after .model", ".model\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 2: .end"},
-    {"after .latch", header + ".latch\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 5: .end"},
-    {"after the first latch name", header + ".latch a 0\n.end\n",
-     "syntax error, unexpected TOKEN_ZERO, expecting TOKEN_ident", "line 4: .latch a 0"},
     {"after .names", header + ".names\n1\n.end\n", "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident", "line 4: .names"},
-    {"an initial value that is no value", header + ".latch a q 7\n.end\n",
-     "syntax error, unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE", "line 5: .end"},
-    {"after the type of a latch", header + ".latch a q re\n.end\n",
-     "syntax error, unexpected TOKEN_end, expecting TOKEN_ident", "line 5: .end"},
-    {"after the control of a latch, a value out of place", header + ".latch a q re NIL 0 1\n.end\n",
-     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end",
-     "line 4: .latch a q re NIL 0 1"},
-    {"after the name list of a .names line", header + ".names a z 1\n.end\n",
-     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_NL", "line 4: .names a z 1"},
     {"after the values of a row, at the end of the file", header + ".names a z\n1 1",
      "syntax error, unexpected $end, expecting TOKEN_NL", "line 5: 1 1"},
-    {"after the values of a row, a name", header + ".names a z\n1 1 a\n.end\n",
-     "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL", "line 5: 1 1 a"},
-    {"after a latch", header + ".latch a q 0\n1\n.end\n",
-     "syntax error, unexpected TOKEN_ONE, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 5: 1"},
+    {"a line that continues a latch without a backslash", header + ".latch a q 0\n1\n.end\n",
+     "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 5: 1"},
+    {"a line that continues the inputs without a backslash", ".model m\n.inputs a\nb\n.end\n",
+     "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 3: b"},
     {"a missing .end", header + ".names a z\n1 1\n",
      "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 6: end of file"},
     {"text after .end", header + ".names a z\n1 1\n.end\nmore\n",
@@ -114,7 +105,8 @@ TEST(Grammar, TextAfterEndStillBuildsTheAutomatonFirst) {
             "preparsing file ...\npreparsing file ...\npreparsing file ...\npreparsing file ...\n"
             "parsing terminated ...\n"
             "syntax error, unexpected TOKEN_names, expecting $end\n"
-            "line 7: .names a z\n");
+            "line 7: .names a z\n"
+            "net.blif:7: syntax error, unexpected TOKEN_names, expecting $end\n");
   EXPECT_NE(outcome.reader->automaton, nullptr);
   EXPECT_EQ(outcome.reader->ready, 0);
 }
@@ -226,9 +218,9 @@ TEST(Grammar, TraceWriterWritesOnlyAtLevelOne) {
 }
 
 TEST(Grammar, ScannerEchoGoesToTheLog) {
-  reading outcome = read_netlist(".model m\n.inputs a\n.outputs z\n.foo\n.names a z\n1 1 2\n.end\n");
+  reading outcome = read_netlist(".model m\r\n.inputs a\r\n.outputs z\r\n.names a z\r\n1 1\r\n");
   EXPECT_EQ(outcome.result, 1);
-  EXPECT_EQ(outcome.log, ".");
+  EXPECT_EQ(outcome.log, "\r\r\r\r\r");
 }
 
 TEST(Grammar, FailedPreparseEndsTheRunBeforeAnyToken) {
@@ -242,6 +234,7 @@ TEST(Grammar, FailedPreparseEndsTheRunBeforeAnyToken) {
             "PARSING ERROR: sets of inputs and outputs are not exclusive !\n"
             " --> Found Signal(s): {a}\n"
             "\n"
+            "net.blif:3: signal a is both an input and an output\n"
             "preparsing of blif file failed ! aborting ...\n");
   EXPECT_EQ(netfold_test::read_file(directory + "/net.log"), "");
 }

@@ -62,7 +62,9 @@ TEST(Preparse, RefusesSignalsThatAreBothInputAndOutput) {
             "preparsing file ...\n"
             "PARSING ERROR: sets of inputs and outputs are not exclusive !\n"
             " --> Found Signal(s): {c,x}\n"
-            "\n");
+            "\n"
+            "net.blif:3: signal c is both an input and an output\n"
+            "net.blif:3: signal x is both an input and an output\n");
 }
 
 TEST(Preparse, CommentWordsAreNotSignals) {
@@ -91,8 +93,9 @@ TEST(Preparse, LoneBackslashIsSkippedAndOneBeforeALineEndIsNoPartOfTheName) {
   EXPECT_EQ(declared(outcome).inputs, (names{"$0\\p[0:0]", "a", "b", "c", "e"}));
 }
 
-TEST(Preparse, LatchFieldsAreKnownByTheirPlaceAndForm) {
-  reading outcome = preparse_netlist(".model m\n.inputs clk\n.latch d q re clk\n1\n.latch e r 0\n.names d\n1\n.names e\n.end\n");
+TEST(Preparse, LatchFieldsAreTheWordsOfItsLineAndItsContinuations) {
+  reading outcome =
+      preparse_netlist(".model m\n.inputs clk\n.latch d q re \\\n clk 1\n.latch e r 0\n.names d\n1\n.names e\n.end\n");
   groups g = declared(outcome);
   EXPECT_EQ(g.current_states, (names{"q", "r"}));
   EXPECT_EQ(g.next_states, (names{"d", "e"}));

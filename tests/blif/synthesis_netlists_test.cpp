@@ -92,8 +92,10 @@ TEST(SynthesisNetlists, AnAnnotationInACommentOrInsideANameIsNoAnnotation) {
   EXPECT_EQ(in_comment.result, 0);
   EXPECT_EQ(in_comment.err.find("warning"), std::string::npos) << in_comment.err;
 
-  reading longer_word = read_netlist(annotated(".areas 5\n", 4));
-  EXPECT_EQ(longer_word.result, 1) << "an unknown directive is still a syntax error";
+  netfold_test::ProcessResult longer_word =
+      netfold_test::run_in_child([] { read_netlist(annotated(".areas 5\n", 4), 0, false); });
+  EXPECT_EQ(longer_word.exit_code, 1) << "an unknown directive is refused";
+  EXPECT_NE(longer_word.err.find(".areas is not supported"), std::string::npos) << longer_word.err;
 }
 
 // As Yosys writes them: names with "$", ":", ".", "[" and "\\", constant
@@ -131,7 +133,7 @@ TEST(SynthesisNetlists, ABackslashInsideANameBelongsToIt) {
 struct refusal_case {
   const char* what;
   std::string netlist;
-  std::string message;  ///< the last line of standard error
+  std::string message;  ///< the refusal, before the places it names
 };
 
 void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.what; }
@@ -144,10 +146,8 @@ TEST_P(Refusals, EndTheRunWithAMessageNamingWhatIsRefused) {
   netfold_test::ProcessResult result =
       netfold_test::run_in_child([&] { read_netlist(c.netlist, 0, false, directory); });
   EXPECT_EQ(result.exit_code, 1);
-  std::string err = result.err;
-  if (!err.empty() && err.back() == '\n') err.pop_back();
-  EXPECT_EQ(err.substr(err.rfind('\n') + 1), c.message) << result.err;
-  EXPECT_EQ(err.find("syntax error"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(c.message + "\nnet.blif:"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("syntax error"), std::string::npos) << result.err;
 }
 
 const std::string header = ".model m\n.inputs a\n.outputs z\n";
