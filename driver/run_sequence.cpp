@@ -48,15 +48,19 @@ bool requested_outputs_can_be_written(const run_request& request) {
   return all_writable;
 }
 
-// Every requested file is attempted even after one has failed.
+// The files replace the previous ones together, once all are complete. A
+// file that could not be written spoils the whole set, so the writers after
+// it are not run.
 bool write_requested_outputs(const run_request& request, const FSM& automaton) {
-  bool all_written = true;
+  output_set outputs;
   for (const output_format& format : output_formats) {
     if (!(request.*format.requested)) continue;
-    all_written &= write_output_file(request.*format.file,
-                                     [&](std::ostream& os) { format.write(automaton, os); });
+    std::ostream* out = outputs.open(request.*format.file);
+    if (out == nullptr) return false;
+    format.write(automaton, *out);
+    if (!out->flush()) break;
   }
-  return all_written;
+  return outputs.commit();
 }
 
 // A missing netlist keeps the message it has always had.
