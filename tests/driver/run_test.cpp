@@ -226,6 +226,49 @@ TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
   }
 }
 
+// The log only keeps what the reader skipped: when it cannot be written the
+// run still writes every output and ends as it would have.
+TEST(RunSequence, ALogThatCannotBeWrittenIsWarnedAboutAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string& directory);
+    std::string reason;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"a folder in the log's place", [](const std::string& d) { mkdir((d + "/tog.log").c_str(), 0755); },
+       "Is a directory", false},
+      {"a log without write permission",
+       [](const std::string& d) {
+         write_file(d + "/tog.log", "kept\n");
+         chmod((d + "/tog.log").c_str(), 0444);
+       },
+       "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+    chmod(directory.c_str(), 0777);
+    c.spoil(directory);
+    const std::string path = c.unprivileged ? netfold_test::netfold_path_for_any_user() : netfold_path();
+    ProcessResult result = netfold_test::run_in_child([&] {
+      if (c.unprivileged && !netfold_test::drop_root_privileges()) _exit(200);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      execl(path.c_str(), path.c_str(), "tog", "-doc", "-kiss", static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    if (result.exit_code == 200) {
+      std::cout << "skipped " << c.what << ": running as root and cannot switch to an unprivileged user\n";
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.out, read_file(golden + "tog.stdout")) << c.what;
+    EXPECT_EQ(result.err, "warning: cannot write file tog.log: " + c.reason + "\n" + read_file(golden + "tog.stderr"))
+        << c.what;
+    EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc")) << c.what;
+    EXPECT_EQ(read_file(directory + "/tog.kiss2"), read_file(golden + "tog.kiss2")) << c.what;
+  }
+}
+
 TEST(RunSequence, UnreadableNetlistsAreReportedWithTheSystemsReason) {
   const std::string too_long(252, 'b');
   struct Case {
@@ -240,7 +283,8 @@ TEST(RunSequence, UnreadableNetlistsAreReportedWithTheSystemsReason) {
       {"a symbolic link to itself", "n", [](const std::string& d) { symlink("n.blif", (d + "/n.blif").c_str()); },
        "cannot read file n.blif: Too many levels of symbolic links\n"},
       {"a name over the limit", too_long, [](const std::string&) {},
-       "cannot read file " + too_long + ".blif: File name too long\n"},
+       "warning: cannot write file " + too_long + ".log: File name too long\n" + "cannot read file " + too_long +
+           ".blif: File name too long\n"},
       {"a dangling symbolic link", "n", [](const std::string& d) { symlink("gone.blif", (d + "/n.blif").c_str()); },
        "file n.blif not found\n"},
   };
