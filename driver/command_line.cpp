@@ -36,6 +36,13 @@ std::string unknown_option_text(const std::string& argument) {
   return "`" + argument + "' unknown option: try netfold -h to known the list ...";
 }
 
+// A first argument such as -help is a mistyped option far more often than
+// the name of a netlist; such a netlist is still reached as ./-help.
+std::string unknown_first_option_text(const std::string& argument) {
+  return unknown_option_text(argument) + "\nsee netfold --help; a netlist named " + argument + ".blif is read with netfold ./" +
+         argument;
+}
+
 // Sets the flag that `argument` names; false when it names none.
 bool set_option(const std::string& argument, run_request& request) {
   if (argument == "-doc") {
@@ -91,6 +98,10 @@ int read_command_line(int argc, const char* const* argv, run_request& request) {
   if (first == "-v" || first == "--version") {
     fl_show_Smessages(std::string("netfold : version  ") + netfold_version);
     return 0;
+  }
+  if (first[0] == '-') {
+    fl_show_Smessages(unknown_first_option_text(first));
+    return 1;
   }
   request = derive_file_names(first);
   for (int i = 2; i < argc; ++i) {

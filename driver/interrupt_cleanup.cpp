@@ -27,21 +27,6 @@ sigset_t interrupt_signal_set() {
   return set;
 }
 
-// Keeps the signals blocked in this thread for the guard's lifetime.
-class signals_held {
- public:
-  signals_held() {
-    sigset_t set = interrupt_signal_set();
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~signals_held() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  signals_held(const signals_held&) = delete;
-  signals_held& operator=(const signals_held&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // Only async-signal-safe calls: unlink, signal, raise. The signal stays
 // blocked while the handler runs, so the raised copy ends the process with
 // the default action as soon as the handler returns.
@@ -70,9 +55,16 @@ void install_handlers_once() {
 
 }  // namespace
 
+interrupt_signals_held::interrupt_signals_held() {
+  sigset_t set = interrupt_signal_set();
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+interrupt_signals_held::~interrupt_signals_held() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 int create_temporary_file(std::string& pattern) {
   install_handlers_once();
-  signals_held held;
+  interrupt_signals_held held;
   int descriptor = mkstemp(&pattern[0]);
   if (descriptor < 0) return -1;
   pending_files().push_back(pattern);
@@ -80,7 +72,7 @@ int create_temporary_file(std::string& pattern) {
 }
 
 void release_temporary_file(const std::string& path) {
-  signals_held held;
+  interrupt_signals_held held;
   std::vector<std::string>& files = pending_files();
   files.erase(std::remove(files.begin(), files.end(), path), files.end());
 }

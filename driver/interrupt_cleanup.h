@@ -1,6 +1,8 @@
 #ifndef NETFOLD_DRIVER_INTERRUPT_CLEANUP_H
 #define NETFOLD_DRIVER_INTERRUPT_CLEANUP_H
 
+#include <signal.h>
+
 #include <string>
 
 /// Creates a new empty file from `pattern` as mkstemp does (the pattern ends
@@ -19,5 +21,19 @@ void release_temporary_file(const std::string& path);
 /// before starting it, and the worker unblocks them with the next.
 void block_interrupt_signals();
 void unblock_interrupt_signals();
+
+/// Holds SIGINT, SIGTERM and SIGHUP back in this thread for the guard's
+/// lifetime, for a few steps that must happen together; a signal that
+/// arrives meanwhile is delivered when the guard ends.
+class interrupt_signals_held {
+ public:
+  interrupt_signals_held();
+  ~interrupt_signals_held();
+  interrupt_signals_held(const interrupt_signals_held&) = delete;
+  interrupt_signals_held& operator=(const interrupt_signals_held&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 #endif

@@ -1,5 +1,6 @@
 #include "driver/output_file.h"
 
+#include "driver/descriptor_buffer.h"
 #include "driver/interrupt_cleanup.h"
 #include "util/formspp.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -53,17 +53,18 @@ mode_t final_permissions(const std::string& path) {
   return 0666 & ~mask;
 }
 
-// Creates an empty, uniquely named file in the directory of `path`.
-bool create_temporary_beside(const std::string& path, std::string& temporary) {
+// Creates an empty, uniquely named file in the directory of `path` and
+// returns its open descriptor, or -1 with errno set.
+int create_temporary_beside(const std::string& path, std::string& temporary) {
   temporary = temporary_pattern_for(path);
   int descriptor = create_temporary_file(temporary);
-  if (descriptor < 0) return false;
-  bool permitted = fchmod(descriptor, final_permissions(path)) == 0;
+  if (descriptor < 0) return -1;
+  if (fchmod(descriptor, final_permissions(path)) == 0) return descriptor;
   int error = errno;
   close(descriptor);
-  if (!permitted) remove_temporary(temporary);
+  remove_temporary(temporary);
   errno = error;
-  return permitted;
+  return -1;
 }
 
 // False, once reported, when what stands at `path` must not be replaced or
@@ -79,33 +80,107 @@ bool may_replace(const std::string& path) {
 
 }  // namespace
 
-bool can_write_output_file(const std::string& path) {
-  if (!may_replace(path)) return false;
-  std::string probe;
-  if (!create_temporary_beside(path, probe)) return report_failure(path, std::strerror(errno));
-  remove_temporary(probe);
-  return true;
+struct output_set::pending_file {
+  pending_file(const std::string& final_path, const std::string& temporary_path, int descriptor)
+      : path(final_path), temporary(temporary_path), buffer(descriptor), stream(&buffer) {}
+
+  std::string path;
+  std::string temporary;  ///< empty once renamed into place or removed
+  descriptor_buffer buffer;
+  std::ostream stream;
+};
+
+output_set::output_set() = default;
+
+output_set::~output_set() { abandon(); }
+
+std::ostream* output_set::open(const std::string& path) {
+  if (!may_replace(path)) return nullptr;
+  std::string temporary;
+  int descriptor = create_temporary_beside(path, temporary);
+  if (descriptor < 0) {
+    report_failure(path, std::strerror(errno));
+    return nullptr;
+  }
+  files_.push_back(std::make_unique<pending_file>(path, temporary, descriptor));
+  return &files_.back()->stream;
+}
+
+namespace {
+
+// False, once reported, when any output to the file failed. A stream can
+// also fail without a system error (a writer that sets its state itself).
+bool finish_writing(const std::string& path, std::ostream& stream, descriptor_buffer& buffer) {
+  bool closed = buffer.close();
+  if (closed && stream.good()) return true;
+  if (buffer.error() != 0) return report_failure(path, std::strerror(buffer.error()));
+  return report_failure(path, "writing failed");
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+bool output_set::commit() {
+  bool all_written = true;
+  for (const std::unique_ptr<pending_file>& file : files_)
+    all_written &= finish_writing(file->path, file->stream, file->buffer);
+  if (!all_written) {
+    abandon();
+    return false;
+  }
+  return rename_into_place();
+}
+
+// A signal that comes while the temporaries are renamed ends the process
+// once the whole set is in place, so that an interrupted run leaves one
+// run's files, never some of each. The failure is shown once the signals
+// are let through again.
+bool output_set::rename_into_place() {
+  std::string failed_path, reason;
+  {
+    interrupt_signals_held held;
+    std::vector<std::string> replaced;
+    for (const std::unique_ptr<pending_file>& file : files_) {
+      if (std::rename(file->temporary.c_str(), file->path.c_str()) != 0) {
+        failed_path = file->path;
+        reason = std::strerror(errno);
+        if (!replaced.empty()) reason += "\nalready replaced by this run: " + joined(replaced);
+        break;
+      }
+      release_temporary_file(file->temporary);
+      file->temporary.clear();
+      replaced.push_back(file->path);
+    }
+    abandon();
+  }
+  return failed_path.empty() || report_failure(failed_path, reason);
+}
+
+void output_set::abandon() {
+  for (const std::unique_ptr<pending_file>& file : files_)
+    if (!file->temporary.empty()) remove_temporary(file->temporary);
+  files_.clear();
 }
 
 bool write_output_file(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  if (!may_replace(path)) return false;
-  std::string temporary;
-  if (!create_temporary_beside(path, temporary)) return report_failure(path, std::strerror(errno));
+  output_set outputs;
+  std::ostream* out = outputs.open(path);
+  if (out == nullptr) return false;
+  write(*out);
+  return outputs.commit();
+}
 
-  std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-  write(out);
-  out.flush();
-  bool written = out.good();
-  out.close();
-  if (!written || out.fail()) {
-    remove_temporary(temporary);
-    return report_failure(path, "writing failed (is the disk full?)");
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string reason = std::strerror(errno);
-    remove_temporary(temporary);
-    return report_failure(path, reason);
-  }
-  release_temporary_file(temporary);
+bool can_write_output_file(const std::string& path) {
+  if (!may_replace(path)) return false;
+  std::string probe;
+  int descriptor = create_temporary_beside(path, probe);
+  if (descriptor < 0) return report_failure(path, std::strerror(errno));
+  close(descriptor);
+  remove_temporary(probe);
   return true;
 }

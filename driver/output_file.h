@@ -2,20 +2,55 @@
 #define NETFOLD_DRIVER_OUTPUT_FILE_H
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
-/// Writes a whole output file through `write`. The text goes to a temporary
-/// file beside `path`, which replaces `path` only once everything has been
-/// written, so a failed or interrupted run never leaves a truncated file that
-/// looks complete, and a run ended by SIGINT, SIGTERM or SIGHUP leaves no
-/// temporary behind. A read-only `path` is left alone. On failure the reason
-/// is shown to the user, naming the file, and the result is false.
+/// Output files that replace their final names together or not at all. Each
+/// file opened is written to a temporary file beside its final name; commit
+/// moves the temporaries into place only once every one of them has been
+/// written and closed without error, so that a full disk or an interrupted
+/// run never leaves files of two runs side by side, nor a truncated file that
+/// looks complete. A run ended by SIGINT, SIGTERM or SIGHUP leaves no
+/// temporary behind. A set dropped without commit removes its temporaries.
+class output_set {
+ public:
+  output_set();
+  ~output_set();
+  output_set(const output_set&) = delete;
+  output_set& operator=(const output_set&) = delete;
+
+  /// A stream on a new temporary file that is to replace `path`, valid until
+  /// commit or abandon. Null, once the reason has been shown naming `path`,
+  /// when `path` must not be replaced (a read-only file, a folder) or no
+  /// temporary can be created beside it.
+  std::ostream* open(const std::string& path);
+
+  /// Checks every stream and closes its file, then renames each temporary
+  /// over its final name. On failure shows, for each file concerned, its
+  /// name and the system's reason, removes every temporary not yet in place
+  /// and returns false. Only a rename refused midway (which the earlier
+  /// checks make unlikely) leaves part of the set replaced; the message then
+  /// names the files already replaced.
+  bool commit();
+
+  /// Removes every temporary; the final names stay as they were.
+  void abandon();
+
+ private:
+  struct pending_file;
+  bool rename_into_place();
+
+  std::vector<std::unique_ptr<pending_file>> files_;
+};
+
+/// Writes one output file through `write`, as a set of one file.
 bool write_output_file(const std::string& path, const std::function<void(std::ostream&)>& write);
 
-/// Whether write_output_file could start on `path`: nothing there that must
+/// Whether output_set::open could start on `path`: nothing there that must
 /// not be replaced, and a temporary can be created beside it. Leaves no file
-/// behind; on failure shows the message write_output_file would show.
+/// behind; on failure shows the message open would show.
 bool can_write_output_file(const std::string& path);
 
 #endif

@@ -49,15 +49,40 @@ bool requested_outputs_can_be_written(const run_request& request) {
   return all_writable;
 }
 
-// Every requested file is attempted even after one has failed.
+// The files replace the previous ones together, once all are complete. A
+// file that could not be written spoils the whole set, so the writers after
+// it are not run.
 bool write_requested_outputs(const run_request& request, const FSM& automaton) {
-  bool all_written = true;
+  output_set outputs;
   for (const output_format& format : output_formats) {
     if (!(request.*format.requested)) continue;
-    all_written &= write_output_file(request.*format.file,
-                                     [&](std::ostream& os) { format.write(automaton, os); });
+    std::ostream* out = outputs.open(request.*format.file);
+    if (out == nullptr) return false;
+    format.write(automaton, *out);
+    if (!out->flush()) break;
   }
-  return all_written;
+  return outputs.commit();
+}
+
+// The log only keeps what the reader skipped: a log that cannot be written
+// is worth a warning, not the end of the run.
+void warn_log_not_written(const std::string& path, int error) {
+  std::cerr << "warning: cannot write file " << path << ": " << (error != 0 ? std::strerror(error) : "writing failed")
+            << std::endl;
+}
+
+void open_log(std::fstream& log, const std::string& path) {
+  errno = 0;
+  log.open(path, std::ios::out | std::ios::trunc);
+  if (!log.is_open()) warn_log_not_written(path, errno);
+}
+
+// The reader writes the log while it parses, and nothing writes it after.
+void finish_log(std::fstream& log, const std::string& path) {
+  if (!log.is_open()) return;
+  errno = 0;
+  log.close();
+  if (log.fail()) warn_log_not_written(path, errno);
 }
 
 // A missing netlist keeps the message it has always had.
@@ -76,7 +101,8 @@ int run_netlist(const run_request& request) {
   std::string text;
   int read_error = read_netlist_file(request.blif_file, text);
   // The log exists afterwards even when the netlist cannot be read.
-  std::fstream log(request.log_file, std::ios::out | std::ios::trunc);
+  std::fstream log;
+  open_log(log, request.log_file);
   if (read_error != 0) return report_unreadable_netlist(request.blif_file, read_error);
   // Both passes read this one copy of the text.
   std::istringstream netlist(text);
@@ -91,7 +117,9 @@ int run_netlist(const run_request& request) {
   netlist.clear();
   netlist.seekg(0);
   reader.lexer->yyrestart(&netlist);
-  if (reader.parse(log, 0) != 0) {
+  int parse_result = reader.parse(log, 0);
+  finish_log(log, request.log_file);
+  if (parse_result != 0) {
     // A netlist that cannot be read is a failure, and no output is written.
     fl_show_Smessages("parsing error in file " + request.blif_file);
     return 1;

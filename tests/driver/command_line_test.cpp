@@ -10,6 +10,7 @@
 
 using netfold_test::file_exists;
 using netfold_test::make_temporary_directory;
+using netfold_test::names_in;
 using netfold_test::netfold_path;
 using netfold_test::run_process;
 
@@ -107,10 +108,10 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
 
 TEST(CommandLine, FileNamesAreTheBaseNameWithFixedSuffixes) {
   run_request request;
-  const char* argv[] = {"netfold", "-oc"};
+  const char* argv[] = {"netfold", "./-oc"};
   ASSERT_EQ(read_command_line(2, argv, request), -1);
-  EXPECT_EQ(request.base_name, "-oc");
-  EXPECT_EQ(request.blif_file, "-oc.blif");
+  EXPECT_EQ(request.base_name, "./-oc");
+  EXPECT_EQ(request.blif_file, "./-oc.blif");
 
   run_request named = derive_file_names("dir/ad.der");
   EXPECT_EQ(named.log_file, "dir/ad.der.log");
@@ -120,4 +121,28 @@ TEST(CommandLine, FileNamesAreTheBaseNameWithFixedSuffixes) {
   EXPECT_EQ(named.morvik_file, "dir/ad.der.mvk");
   EXPECT_EQ(named.kiss_file, "dir/ad.der.kiss2");
   EXPECT_EQ(named.dot_file, "dir/ad.der.dot");
+}
+
+// A mistyped option such as -help must not be read as a netlist's name,
+// even when a netlist of that name exists; ./ still reaches it.
+TEST(CommandLine, AFirstArgumentBeginningWithADashIsRefusedAsAnOption) {
+  const std::string netlist = netfold_test::read_file(std::string(NETFOLD_TEST_DATA) + "/../driver/golden/tog.blif");
+  for (const std::string argument : {"-help", "-version", "-x", "-"}) {
+    std::string directory = make_temporary_directory();
+    netfold_test::write_file(directory + "/" + argument + ".blif", netlist);
+
+    auto refused = run_process({netfold_path(), argument, "-doc"}, directory);
+    EXPECT_EQ(refused.exit_code, 1) << argument;
+    EXPECT_EQ(refused.out, "") << argument;
+    EXPECT_EQ(refused.err, "`" + argument + "' unknown option: try netfold -h to known the list ...\n" +
+                               "see netfold --help; a netlist named " + argument + ".blif is read with netfold ./" +
+                               argument + "\n")
+        << argument;
+    EXPECT_EQ(names_in(directory), std::vector<std::string>{argument + ".blif"}) << argument << ": no file is created";
+
+    auto run = run_process({netfold_path(), "./" + argument, "-doc"}, directory);
+    EXPECT_EQ(run.exit_code, 0) << argument << "\n" << run.err;
+    EXPECT_EQ(names_in(directory), (std::vector<std::string>{argument + ".blif", argument + ".doc", argument + ".log"}))
+        << argument;
+  }
 }

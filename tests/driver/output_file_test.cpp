@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,50 @@ std::string toggle_with_long_outputs() {
   }
   return ".model t\n.inputs e\n.outputs" + outputs + "\n.latch n s 0\n.names e s n\n10 1\n01 1\n" +
          tables + ".end\n";
+}
+
+// A toggle with three thousand outputs that are always 0: every line of its
+// KISS2 table is long, while its picture names no output.
+std::string toggle_with_silent_outputs() {
+  std::string outputs, tables;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "z" + std::to_string(i);
+    outputs += " " + name;
+    tables += ".names " + name + "\n";
+  }
+  return ".model t\n.inputs e\n.outputs" + outputs + "\n.latch n s 0\n.names e s n\n10 1\n01 1\n" + tables + ".end\n";
+}
+
+struct output_format {
+  std::string option;
+  std::string suffix;
+};
+
+const output_format every_format[] = {
+    {"-doc", ".doc"}, {"-oc", ".oc"}, {"-morvik", ".mvk"}, {"-kiss", ".kiss2"}, {"-dot", ".dot"},
+};
+
+// Runs `netfold t` with `options` in `directory`, its files limited to
+// `file_size_limit` bytes when that is not 0: a write beyond it fails with
+// EFBIG, as on a full disk. Standard output is not kept.
+ProcessResult run_netfold_with_file_size_limit(const std::string& directory, const std::vector<std::string>& options,
+                                               rlim_t file_size_limit) {
+  const std::string path = netfold_path();
+  return netfold_test::run_in_child([&] {
+    if (file_size_limit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {file_size_limit, file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    std::vector<const char*> arguments{path.c_str(), "t"};
+    for (const std::string& option : options) arguments.push_back(option.c_str());
+    arguments.push_back(nullptr);
+    execv(path.c_str(), const_cast<char* const*>(arguments.data()));
+    _exit(127);
+  });
 }
 
 // Runs `netfold t -doc` in `directory` after `prepare` has set up the child.
@@ -91,7 +138,7 @@ TEST(OutputFiles, AFailedWriteIsReportedAndLeavesNoFileBehind) {
   write_file(directory + "/t.blif", toggle_with_long_outputs());
   ProcessResult result = run_netfold_doc(directory, limit_files_to_64_kib_without_signal);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("cannot write file t.doc: writing failed"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot write file t.doc: File too large\n"), std::string::npos) << result.err;
   EXPECT_FALSE(file_exists(directory + "/t.doc"));
   EXPECT_FALSE(has_partial_file(directory));
 }
@@ -108,6 +155,80 @@ TEST(OutputFiles, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirPermissions) {
   ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
   EXPECT_EQ(permissions_of(directory + "/t.doc"), 0640u);
   EXPECT_FALSE(has_partial_file(directory));
+}
+
+// A full disk met by any one file of the set: for each format in turn, a
+// file-size limit that the other requested files fit under and that
+// format's file does not. The run fails on that file, and no file of the
+// set is replaced, not even those written completely before it. A run
+// without the limit then replaces them all.
+TEST(OutputFiles, AFileThatCannotBeWrittenLeavesThePreviousFilesOfEveryFormat) {
+  std::set<std::string> failed_formats;
+  for (const std::string& netlist : {toggle_with_long_outputs(), toggle_with_silent_outputs()}) {
+    std::string reference = make_temporary_directory();
+    write_file(reference + "/t.blif", netlist);
+    std::vector<std::string> all_options;
+    for (const output_format& format : every_format) all_options.push_back(format.option);
+    ProcessResult complete = run_netfold_with_file_size_limit(reference, all_options, 0);
+    ASSERT_EQ(complete.exit_code, 0) << complete.err;
+
+    for (const output_format& failing : every_format) {
+      const std::size_t failing_size = read_file(reference + "/t" + failing.suffix).size();
+      std::vector<std::string> options{failing.option};
+      rlim_t limit = complete.err.size() + 1024;  // room for the messages
+      for (const output_format& other : every_format) {
+        std::size_t size = read_file(reference + "/t" + other.suffix).size();
+        if (size >= failing_size) continue;
+        options.push_back(other.option);
+        limit = std::max<rlim_t>(limit, size);
+      }
+      if (failing_size <= limit) continue;  // no limit makes this file the one that fails
+
+      std::string directory = make_temporary_directory();
+      write_file(directory + "/t.blif", netlist);
+      write_file(directory + "/t.log", "");
+      for (const output_format& format : every_format)
+        write_file(directory + "/t" + format.suffix, "previous" + format.suffix + "\n");
+      const std::vector<std::string> names_before = names_in(directory);
+
+      ProcessResult result = run_netfold_with_file_size_limit(directory, options, limit);
+      EXPECT_EQ(result.exit_code, 1) << failing.suffix << "\n" << result.err;
+      EXPECT_NE(result.err.find("cannot write file t" + failing.suffix + ": File too large\n"), std::string::npos)
+          << failing.suffix << "\n" << result.err;
+      EXPECT_EQ(names_in(directory), names_before) << failing.suffix << ": no temporary is left";
+      for (const output_format& format : every_format)
+        EXPECT_EQ(read_file(directory + "/t" + format.suffix), "previous" + format.suffix + "\n")
+            << format.suffix << " when " << failing.suffix << " fails";
+      failed_formats.insert(failing.suffix);
+
+      ProcessResult replacing = run_netfold_with_file_size_limit(directory, all_options, 0);
+      EXPECT_EQ(replacing.exit_code, 0) << replacing.err;
+      for (const output_format& format : every_format)
+        EXPECT_EQ(read_file(directory + "/t" + format.suffix), read_file(reference + "/t" + format.suffix))
+            << format.suffix << " is replaced";
+      EXPECT_EQ(names_in(directory), names_before);
+    }
+  }
+  EXPECT_EQ(failed_formats.size(), std::size(every_format)) << "every format must once be the file that fails";
+}
+
+// A file that becomes impossible to replace after its temporary was made:
+// the renames already done cannot be undone, and the message says which.
+TEST(OutputFiles, ARenameRefusedMidwayNamesTheFilesAlreadyReplaced) {
+  std::string directory = make_temporary_directory();
+  const std::string first = directory + "/t.doc", second = directory + "/t.oc", third = directory + "/t.dot";
+  write_file(third, "previous\n");
+  ProcessResult result = netfold_test::run_in_child([&] {
+    output_set outputs;
+    for (const std::string& path : {first, second, third}) *outputs.open(path) << "new\n";
+    mkdir(second.c_str(), 0755);  // a file cannot be renamed over a folder
+    std::exit(outputs.commit() ? 0 : 1);
+  });
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "cannot write file " + second + ": Is a directory\nalready replaced by this run: " + first + "\n");
+  EXPECT_EQ(read_file(first), "new\n");
+  EXPECT_EQ(read_file(third), "previous\n");
+  EXPECT_EQ(names_in(directory), (std::vector<std::string>{"t.doc", "t.dot", "t.oc"}));
 }
 
 // The signal arrives while the text is half written, as a user's ^C or a
@@ -195,10 +316,13 @@ bool interrupt_while_writing(pid_t netfold, const std::string& directory, int si
   return false;
 }
 
+// A signal that comes while the set is being renamed into place is held
+// back until the whole set is there: the files are all new or all previous.
 TEST(OutputFiles, InterruptingTheProgramWhileItWritesLeavesNoTemporary) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::string directory = make_temporary_directory();
     write_file(directory + "/t.blif", counter(12));
+    for (const output_format& format : every_format) write_file(directory + "/t" + format.suffix, "previous\n");
     pid_t netfold = fork();
     ASSERT_GE(netfold, 0);
     if (netfold == 0) {
@@ -215,6 +339,9 @@ TEST(OutputFiles, InterruptingTheProgramWhileItWritesLeavesNoTemporary) {
     waitpid(netfold, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number << " " << status;
     EXPECT_FALSE(has_partial_file(directory)) << signal_number;
+    std::size_t previous = 0;
+    for (const output_format& format : every_format) previous += read_file(directory + "/t" + format.suffix) == "previous\n";
+    EXPECT_TRUE(previous == 0 || previous == std::size(every_format)) << signal_number << ": " << previous << " kept";
   }
 }
 

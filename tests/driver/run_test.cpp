@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -165,8 +166,22 @@ void folder_in_place_of_mvk(const std::string& directory) { mkdir((directory + "
 
 void folder_without_write_permission(const std::string& directory) { chmod(directory.c_str(), 0555); }
 
-// An output refused before the exploration leaves the folder as it was, but
-// for the log: no other output, no empty file, no temporary.
+void previous_files_in_a_folder_without_write_permission(const std::string& directory) {
+  for (const char* suffix : {".doc", ".oc", ".mvk", ".kiss2", ".dot"})
+    write_file(directory + "/tog" + suffix, std::string("previous") + suffix + "\n");
+  folder_without_write_permission(directory);
+}
+
+// Every name in `directory` with the content of the files among them.
+std::map<std::string, std::string> contents_of(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : netfold_test::names_in(directory)) contents[name] = read_file(directory + "/" + name);
+  return contents;
+}
+
+// An output refused before the exploration leaves the folder as it was (the
+// log, made beforehand, stays empty): no other output, no empty file, no
+// temporary, no previous file changed.
 TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
   const UnwritableOutput cases[] = {
       {"a read-only file", read_only_oc, {"-doc", "-oc"}, "cannot write file tog.oc: the file is read-only\n", false},
@@ -177,13 +192,19 @@ TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
        "cannot write file tog.oc: the file is read-only\ncannot write file tog.mvk: Is a directory\n", false},
       {"a folder that cannot be written", folder_without_write_permission, {"-doc"},
        "cannot write file tog.doc: Permission denied\n", true},
+      {"a folder that cannot be written, with files of every format",
+       previous_files_in_a_folder_without_write_permission, {"-dot", "-kiss", "-morvik", "-oc", "-doc"},
+       "cannot write file tog.doc: Permission denied\ncannot write file tog.oc: Permission denied\n"
+       "cannot write file tog.mvk: Permission denied\ncannot write file tog.kiss2: Permission denied\n"
+       "cannot write file tog.dot: Permission denied\n",
+       true},
   };
   for (const UnwritableOutput& c : cases) {
     std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
     chmod(directory.c_str(), 0777);
     write_file(directory + "/tog.log", "");
     c.spoil(directory);
-    std::vector<std::string> before = netfold_test::names_in(directory);
+    std::map<std::string, std::string> before = contents_of(directory);
     const std::string path = c.unprivileged ? netfold_test::netfold_path_for_any_user() : netfold_path();
     ProcessResult result = netfold_test::run_in_child([&] {
       if (c.unprivileged && !netfold_test::drop_root_privileges()) _exit(200);
@@ -201,8 +222,50 @@ TEST(RunSequence, UnwritableOutputsAreRefusedBeforeExploring) {
     EXPECT_EQ(result.exit_code, 1) << c.what;
     EXPECT_EQ(result.out, "") << c.what;
     EXPECT_NE(result.err.find("parsing terminated ...\n" + c.message), std::string::npos) << c.what << "\n" << result.err;
-    EXPECT_EQ(netfold_test::names_in(directory), before) << c.what;
-    EXPECT_EQ(read_file(directory + "/tog.log"), "") << c.what;
+    EXPECT_EQ(contents_of(directory), before) << c.what;
+  }
+}
+
+// The log only keeps what the reader skipped: when it cannot be written the
+// run still writes every output and ends as it would have.
+TEST(RunSequence, ALogThatCannotBeWrittenIsWarnedAboutAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string& directory);
+    std::string reason;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"a folder in the log's place", [](const std::string& d) { mkdir((d + "/tog.log").c_str(), 0755); },
+       "Is a directory", false},
+      {"a log without write permission",
+       [](const std::string& d) {
+         write_file(d + "/tog.log", "kept\n");
+         chmod((d + "/tog.log").c_str(), 0444);
+       },
+       "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    std::string directory = directory_with_netlist("tog", read_file(golden + "tog.blif"));
+    chmod(directory.c_str(), 0777);
+    c.spoil(directory);
+    const std::string path = c.unprivileged ? netfold_test::netfold_path_for_any_user() : netfold_path();
+    ProcessResult result = netfold_test::run_in_child([&] {
+      if (c.unprivileged && !netfold_test::drop_root_privileges()) _exit(200);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      execl(path.c_str(), path.c_str(), "tog", "-doc", "-kiss", static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    if (result.exit_code == 200) {
+      std::cout << "skipped " << c.what << ": running as root and cannot switch to an unprivileged user\n";
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.out, read_file(golden + "tog.stdout")) << c.what;
+    EXPECT_EQ(result.err, "warning: cannot write file tog.log: " + c.reason + "\n" + read_file(golden + "tog.stderr"))
+        << c.what;
+    EXPECT_EQ(read_file(directory + "/tog.doc"), read_file(golden + "tog.doc")) << c.what;
+    EXPECT_EQ(read_file(directory + "/tog.kiss2"), read_file(golden + "tog.kiss2")) << c.what;
   }
 }
 
@@ -220,7 +283,8 @@ TEST(RunSequence, UnreadableNetlistsAreReportedWithTheSystemsReason) {
       {"a symbolic link to itself", "n", [](const std::string& d) { symlink("n.blif", (d + "/n.blif").c_str()); },
        "cannot read file n.blif: Too many levels of symbolic links\n"},
       {"a name over the limit", too_long, [](const std::string&) {},
-       "cannot read file " + too_long + ".blif: File name too long\n"},
+       "warning: cannot write file " + too_long + ".log: File name too long\n" + "cannot read file " + too_long +
+           ".blif: File name too long\n"},
       {"a dangling symbolic link", "n", [](const std::string& d) { symlink("gone.blif", (d + "/n.blif").c_str()); },
        "file n.blif not found\n"},
   };

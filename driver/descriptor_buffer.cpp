@@ -1,0 +1,49 @@
+#include "driver/descriptor_buffer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+descriptor_buffer::descriptor_buffer(int descriptor) : descriptor_(descriptor), buffer_(std::size_t(1) << 16) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+descriptor_buffer::~descriptor_buffer() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool descriptor_buffer::close() {
+  if (descriptor_ < 0) return error_ == 0;
+  write_buffered_text();
+  if (::close(descriptor_) != 0 && error_ == 0) error_ = errno;
+  descriptor_ = -1;
+  return error_ == 0;
+}
+
+descriptor_buffer::int_type descriptor_buffer::overflow(int_type character) {
+  if (!write_buffered_text()) return traits_type::eof();
+  if (traits_type::eq_int_type(character, traits_type::eof())) return traits_type::not_eof(character);
+  *pptr() = traits_type::to_char_type(character);
+  pbump(1);
+  return character;
+}
+
+int descriptor_buffer::sync() { return write_buffered_text() ? 0 : -1; }
+
+// The buffer stays full after a failure, so that every later output goes
+// through overflow and fails there without a system call.
+bool descriptor_buffer::write_buffered_text() {
+  if (error_ != 0 || descriptor_ < 0) return false;
+  const char* next = pbase();
+  while (next < pptr()) {
+    ssize_t written = ::write(descriptor_, next, pptr() - next);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error_ = errno;
+      return false;
+    }
+    next += written;
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return true;
+}

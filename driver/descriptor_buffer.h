@@ -1,0 +1,39 @@
+#ifndef NETFOLD_DRIVER_DESCRIPTOR_BUFFER_H
+#define NETFOLD_DRIVER_DESCRIPTOR_BUFFER_H
+
+#include <streambuf>
+#include <vector>
+
+/// A stream buffer that writes to an open file descriptor and keeps the
+/// errno of the first write or close that failed, so that a message can give
+/// the system's reason (a full disk, a quota, a file-size limit) however long
+/// after the failure the writer stops. Once a write has failed, nothing more
+/// is written and every output operation on the stream fails at once.
+class descriptor_buffer : public std::streambuf {
+ public:
+  /// Takes ownership of `descriptor`.
+  explicit descriptor_buffer(int descriptor);
+  ~descriptor_buffer() override;
+  descriptor_buffer(const descriptor_buffer&) = delete;
+  descriptor_buffer& operator=(const descriptor_buffer&) = delete;
+
+  /// Writes what is still buffered and closes the descriptor; false when
+  /// that or any earlier write failed.
+  bool close();
+
+  /// The errno of the first failure, 0 while there is none.
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type character) override;
+  int sync() override;
+
+ private:
+  bool write_buffered_text();
+
+  int descriptor_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
+
+#endif
