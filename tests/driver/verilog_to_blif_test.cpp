@@ -197,6 +197,7 @@ TEST_F(VerilogToBlif, MacrosAndIncludeFoldersReachThePreprocessor) {
       {{"configured.v", "-I", "include", "-D", "START=5"}, "101"},
       {{"configured.v", "-Iinclude", "-DSTART=6"}, "011"},
       {{"-DSTART", "-I", "include/", "configured.v"}, "100"},
+      {{"include/width.vh", "configured.v", "-DSTART=3"}, "110"},
   };
   for (const auto& call : cases) {
     const ProcessResult synthesis = run(call.arguments);
