@@ -56,19 +56,23 @@ std::string joined(const std::vector<std::string>& words, const std::string& sep
   return text;
 }
 
+// Declares the ports that `bits` make up, as `kind` (reg or wire) of the
+// testbench, and connects each to the port of the same name.
+void add_ports(const char* kind, const std::vector<std::string>& bits, std::string& text,
+               std::vector<std::string>& connections) {
+  for (const verilog_port& port : ports_of_bits(bits)) {
+    text += declaration(kind, port);
+    connections.push_back("." + port.name + "(" + port.name + ")");
+  }
+}
+
 // Reads one input vector a line, sets the inputs while the clock is low,
 // prints the outputs once they have settled, then gives the rising edge.
 std::string testbench(const std::string& top, const std::string& clock, const port_names& ports) {
   std::string text = "`timescale 1ns/1ns\nmodule netfold_testbench;\n  reg " + clock + " = 0;\n";
   std::vector<std::string> connections = {"." + clock + "(" + clock + ")"};
-  for (const verilog_port& port : ports_of_bits(ports.inputs)) {
-    text += declaration("reg", port);
-    connections.push_back("." + port.name + "(" + port.name + ")");
-  }
-  for (const verilog_port& port : ports_of_bits(ports.outputs)) {
-    text += declaration("wire", port);
-    connections.push_back("." + port.name + "(" + port.name + ")");
-  }
+  add_ports("reg", ports.inputs, text, connections);
+  add_ports("wire", ports.outputs, text, connections);
   std::string format;
   for (std::size_t i = 0; i < ports.outputs.size(); ++i) format += "%b";
   text += "  reg [" + std::to_string(ports.inputs.size() - 1) + ":0] netfold_vector;\n"
