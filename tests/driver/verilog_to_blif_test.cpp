@@ -169,16 +169,33 @@ TEST_F(VerilogToBlif, TodaysThreeArgumentFormWritesTheNetlistItAlwaysWrote) {
   EXPECT_EQ(names_in(directory), std::vector<std::string>{"out.blif"});
 }
 
-TEST_F(VerilogToBlif, TwoFilesGiveTheTopsNetlistFlattenedWithoutAliasesOrAClockInTheLogic) {
+TEST_F(VerilogToBlif, TwoFilesGiveTheTopFoundAutomaticallyInOneFlatModel) {
   const ProcessResult synthesis =
       run({designs + "/two_files/step_counter.v", designs + "/two_files/tally.v"});
   ASSERT_EQ(synthesis.exit_code, 0) << synthesis.err;
   const std::string netlist = written("tally.blif");
   EXPECT_NE(netlist.find(".model tally\n"), std::string::npos);
   EXPECT_EQ(netlist.find(".subckt"), std::string::npos);
-  EXPECT_EQ(internal_aliases(netlist), std::vector<std::string>{});
+  EXPECT_EQ(netlist.find(".model", netlist.find(".model") + 1), std::string::npos);
+}
+
+TEST_F(VerilogToBlif, NetlistsKeepNoAliasBetweenWiresAndTheClockOnlyOnLatches) {
+  const std::vector<std::string> designs_to_check[] = {
+      {designs + "/two_files/tally.v", designs + "/two_files/step_counter.v"},
+      {project + "/examples/blinker.v", project + "/examples/prescaler.v"},
+      {designs + "/crossing.sv"},
+      {designs + "/handshake.v"},
+  };
   const std::regex clock_in_logic(R"(\.names[^\n]*\bclk\b)");
-  EXPECT_FALSE(std::regex_search(netlist, clock_in_logic)) << netlist;
+  for (const std::vector<std::string>& sources : designs_to_check) {
+    std::vector<std::string> arguments = sources;
+    arguments.push_back("netlist.blif");
+    const ProcessResult synthesis = run(arguments);
+    ASSERT_EQ(synthesis.exit_code, 0) << synthesis.err;
+    const std::string netlist = written("netlist.blif");
+    EXPECT_EQ(internal_aliases(netlist), std::vector<std::string>{}) << sources[0];
+    EXPECT_FALSE(std::regex_search(netlist, clock_in_logic)) << netlist;
+  }
 }
 
 TEST_F(VerilogToBlif, RegistersSetOnlyByAResetKeepAnUnknownInitialValue) {
