@@ -58,6 +58,9 @@ const accepted_latch accepted_latches[] = {
     {"two latches on one clock, one with no control",
      ".latch d q al clk 1\n.latch q r al clk 0\n.latch d s fe NIL 1\n",
      {"q", "r", "s", "d", "r#next", "s#next", "a", "z"}, {1, 0, 1}, read_with_note},
+    {"a clock passed on through buffers, as a flattened hierarchy does",
+     ".names clk c.clk\n1 1\n.names c.clk c.d.clk\n1 1\n.latch d q re c.d.clk 1\n.latch q r re clk 0\n",
+     {"q", "r", "d", "r#next", "a", "z"}, {1, 0}, read_with_note},
     {"fields continued on the next line", ".latch d q re \\\n clk \\\n 1\n", {"q", "d", "a", "z"}, {1},
      read_with_note},
 };
@@ -128,6 +131,12 @@ const refused_latch refused_latches[] = {
      "needs a clock that drives latch controls only",
      "net.blif:4: the clock clk also feeds logic (a table, a latch input or an output): netfold needs a clock "
      "that drives latch controls only\n"},
+    {"a clock that reaches logic through a buffer",
+     with_latches(".names clk b\n1 1\n.names b e\n0 1\n.latch d q re b 0\n"),
+     "error in blif definition: the clock clk (through b) also feeds logic (a table, a latch input or an output): "
+     "netfold needs a clock that drives latch controls only",
+     "net.blif:6: the clock clk (through b) also feeds logic (a table, a latch input or an output): netfold needs "
+     "a clock that drives latch controls only\n"},
     {"a clock driven by a table",
      ".model m\n.inputs a b\n.outputs z\n.latch a q re g 0\n.names a b g\n11 1\n.names q z\n1 1\n.end\n",
      "error in blif definition: the clock g of latch q is not an input of the model: netfold reads circuits "

@@ -36,7 +36,9 @@ const std::string help =
     "      -doc : generate an humain readable automaton\n\n"
     "      -kiss : generate an automaton in kiss2 format\n\n"
     "      -dot : generate a picture of the automaton in dot format\n\n"
-    "      -compact : one transition per next state and outputs of each state\n";
+    "      -compact : one transition per next state and outputs of each state\n\n"
+    "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) "
+    "leads to\n";
 
 const std::string version = "netfold : version  0.0.9\n";
 

@@ -4,7 +4,8 @@
 
 namespace netfold_test {
 
-std::string differences_from_simulation(const std::vector<kiss_line>& lines, const circuit_model& model) {
+std::string differences_from_simulation(const std::vector<kiss_line>& lines, const circuit_model& model,
+                                        bool lines_may_overlap) {
   std::map<int, bits> state_values{{0, model.initial}};
   std::vector<int> pending{0};
   while (!pending.empty()) {
@@ -33,7 +34,7 @@ std::string differences_from_simulation(const std::vector<kiss_line>& lines, con
                  ": next state differs from the simulation";
         }
       }
-      if (matches != 1)
+      if (matches == 0 || (matches > 1 && !lines_may_overlap))
         return "state " + std::to_string(state) + " vector " + std::to_string(vector) + " is on " +
                std::to_string(matches) + " lines";
     }

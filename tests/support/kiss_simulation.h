@@ -24,9 +24,12 @@ struct circuit_model {
 
 /// "" when the table, followed from its reset state 0 (which holds the
 /// initial values), gives for every input vector of every state exactly one
-/// line whose next state and outputs are the simulation's, and its states
-/// are exactly the reachable ones; otherwise the first difference.
-std::string differences_from_simulation(const std::vector<kiss_line>& lines, const circuit_model& model);
+/// line (at least one when `lines_may_overlap`, as the products of one
+/// compact transition may) whose next state and outputs are the
+/// simulation's, and its states are exactly the reachable ones; otherwise
+/// the first difference.
+std::string differences_from_simulation(const std::vector<kiss_line>& lines, const circuit_model& model,
+                                        bool lines_may_overlap = false);
 
 }  // namespace netfold_test
 
