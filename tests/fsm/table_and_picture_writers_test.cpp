@@ -109,7 +109,8 @@ TEST(TableAndPictureWriters, PictureNamesQuotesAndBackslashesSafely) {
            FSM_transition(m, 1, 1, a.no("i\"n"), a.zero())});
   const std::string text = dot(*a.fsm);
   EXPECT_NE(text.find("digraph \"my \\\"fsm\\\"\" {"), std::string::npos) << text;
-  EXPECT_NE(text.find("label=\"i\\\"n / o\\\\ut\""), std::string::npos) << text;
+  // A name with a quote is also one of the names set between single quotes.
+  EXPECT_NE(text.find("label=\"'i\\\"n' / o\\\\ut\""), std::string::npos) << text;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ std::vector<kiss_line> kiss_lines(const std::string& table) {
   std::istringstream in(table);
   std::string text;
   while (std::getline(in, text)) {
-    if (text.empty() || text[0] == '.') continue;
+    if (text.empty() || text[0] == '.' || text[0] == '#') continue;
     std::istringstream fields(text);
     kiss_line line;
     fields >> line.inputs >> line.current >> line.next >> line.outputs;

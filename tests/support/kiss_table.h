@@ -16,7 +16,7 @@ struct kiss_line {
   std::string outputs;
 };
 
-/// The lines of the table, without its header and end.
+/// The lines of the table, without its comments, header and end.
 std::vector<kiss_line> kiss_lines(const std::string& table);
 
 /// Whether the input column holds for the input vector whose bit i is the
