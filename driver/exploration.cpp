@@ -78,6 +78,17 @@ std::list<std::string> output_name_list_of(b_automaton& automaton) {
   return outputs;
 }
 
+// The latches as the netlist names them. The reader gives a latch whose
+// output is also an output of the netlist a variable of its own, the
+// latch's name followed by "#state"; "#" starts a comment in a netlist, so
+// no name holds it and what comes before it is the latch's name.
+std::vector<std::string> latch_names_of(b_automaton& automaton) {
+  std::vector<std::string> names;
+  for (int i = 0; i < automaton.nb_state_vars(); ++i)
+    names.push_back(automaton.state_names[i].substr(0, automaton.state_names[i].find('#')));
+  return names;
+}
+
 // The line is flushed at most ten times a second: a flush per state costs a
 // system call each, and more than the exploration itself when standard
 // output is a pipe and states come by the hundred thousand.
@@ -177,7 +188,7 @@ class reachable_exploration {
         output_names(output_name_list_of(automaton)),
         filter(manager, output_names),
         collector(&manager),
-        registers(std::vector<std::string>(automaton.state_names, automaton.state_names + state_vars)),
+        registers(latch_names_of(automaton)),
         literals_key(state_vars, '\0') {
     automaton.etat_init(current.data());
     bdd initial = manager.Literals_to_bdd(current.data());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct fields_case {
   const char* values;
   const char* shown;
 };
+
+void PrintTo(const fields_case& c, std::ostream* os) { *os << c.description; }
 
 std::vector<std::string> vector_bits(const std::string& base, int width) {
   std::vector<std::string> names;
