@@ -136,14 +136,20 @@ TEST(TableAndPictureWriters, EdgeLabelsReadBackToTheConditionsAndOutputsOfTheirT
   bddpp_manager* m = &a.manager;
   std::list<FSM_input> inputs;
   for (const std::string& name : input_names) inputs.push_back(FSM_input(FSM_pure, name));
+  // The conditions of each state are disjoint, as the exploration makes them.
+  const bdd both = a.all(a.var("x"), a.var("y")), neither = m->Bdd_not(both);
+  const bdd zero_without_n = a.all(a.var("0"), a.no("-n"));
+  const bdd not_pqr = a.no("p+q/r");
   a.build("names", inputs, {output_names.begin(), output_names.end()},
-          {FSM_transition(m, 1, 2, a.all(a.var("x"), a.var("y")), a.all(a.var("a"), a.var("b"))),
-           FSM_transition(m, 1, 3, a.var("x.y"), a.var("a.b")),
-           FSM_transition(m, 1, 1, a.any(a.no("x"), a.var("it's")), a.all(a.var("!q"), a.var("1"))),
-           FSM_transition(m, 2, 1, a.all(a.var("0"), a.no("-n")), a.zero()),
-           FSM_transition(m, 2, 2, a.any(a.var("a b"), a.no("0")), a.var("o(1)")),
+          {FSM_transition(m, 1, 2, both, a.all(a.var("a"), a.var("b"))),
+           FSM_transition(m, 1, 3, a.all(neither, a.var("x.y")), a.var("a.b")),
+           FSM_transition(m, 1, 1, a.all(a.all(neither, a.no("x.y")), a.var("it's")), a.all(a.var("!q"), a.var("1"))),
+           FSM_transition(m, 1, 2, a.all(a.all(neither, a.no("x.y")), a.no("it's")), a.zero()),
+           FSM_transition(m, 2, 1, zero_without_n, a.zero()),
+           FSM_transition(m, 2, 2, m->Bdd_not(zero_without_n), a.var("o(1)")),
            FSM_transition(m, 3, 3, a.var("p+q/r"), a.var("b")),
-           FSM_transition(m, 3, 1, a.one(), a.var("a"))});
+           FSM_transition(m, 3, 1, a.all(not_pqr, a.var("a b")), a.var("a")),
+           FSM_transition(m, 3, 2, a.all(not_pqr, a.no("a b")), a.zero())});
   const FSM& fsm = *a.fsm;
   const picture drawn = read_picture(dot(fsm));
   ASSERT_EQ(drawn.edges.size(), static_cast<std::size_t>(fsm.transitions_number));
