@@ -144,9 +144,11 @@ class FSM {
   /// the morvik format, the reset state's lines first; returns os.
   std::ostream& KISS2_put(std::ostream& os) const;
 
-  /// Writes the automaton as a Graphviz digraph: one node per state, the
-  /// initial one double-circled, one edge per transition labelled
-  /// "condition / outputs" as in the readable listing; returns os.
+  /// Writes the automaton as a Graphviz digraph: one node per state,
+  /// labelled with its number and its latch values when the automaton has
+  /// them, the initial one double-circled; one edge per transition labelled
+  /// "condition / outputs" as in the readable listing, names outside the
+  /// plain characters between single quotes; returns os.
   std::ostream& DOT_put(std::ostream& os) const;
 
  private:
