@@ -101,10 +101,17 @@ class edge_labels {
 constexpr std::size_t label_line_width = 30;
 constexpr std::size_t most_register_lines = 8;
 
+bool continues_a_character(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The cuts fall between UTF-8 characters, which Graphviz would otherwise
+// warn about.
 std::string shortened(const std::string& text) {
   if (text.size() <= label_line_width) return text;
   const std::size_t kept = label_line_width - 3;
-  return text.substr(0, kept / 2) + "..." + text.substr(text.size() - (kept - kept / 2));
+  std::size_t head_end = kept / 2, tail_start = text.size() - (kept - kept / 2);
+  while (head_end > 0 && continues_a_character(text[head_end])) --head_end;
+  while (tail_start < text.size() && continues_a_character(text[tail_start])) ++tail_start;
+  return text.substr(0, head_end) + "..." + text.substr(tail_start);
 }
 
 std::vector<std::string> register_lines(const std::vector<std::string>& texts) {

@@ -218,7 +218,8 @@ TEST(TableAndPictureWriters, StatesShowTheirRegisterValuesInTheTableAndThePictur
 TEST(TableAndPictureWriters, LongStateLabelsAreCutToAFewShortLines) {
   Automaton a({"s"});
   a.build("long", {}, {}, {FSM_transition(&a.manager, 1, 1, a.one(), a.zero())});
-  std::vector<std::string> names = {"top.controller.state_register_with_a_long_name"};
+  // "é" is two bytes, on both sides of the first cut.
+  std::vector<std::string> names = {"top.contrôlé.state_register_with_a_long_name"};
   for (int bit = 0; bit < 200; ++bit) names.push_back("wide[" + std::to_string(bit) + "]");
   for (int latch = 0; latch < 40; ++latch) names.push_back("r" + std::to_string(latch));
   state_registers registers(names);
@@ -228,7 +229,7 @@ TEST(TableAndPictureWriters, LongStateLabelsAreCutToAFewShortLines) {
 
   const std::vector<std::string> lines = read_picture(dot(*a.fsm)).node_lines.at(1);
   const std::vector<std::string> expected = {"1",
-                                             "top.controlle..._a_long_name=1",
+                                             "top.contrôl..._a_long_name=1",
                                              "wide=0xffffff...ffffffffffffff",
                                              "r0=1 r1=1 r2=1 r3=1 r4=1 r5=1",
                                              "r6=1 r7=1 r8=1 r9=1 r10=1",
