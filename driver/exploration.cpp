@@ -78,6 +78,17 @@ std::list<std::string> output_name_list_of(b_automaton& automaton) {
   return outputs;
 }
 
+// The latches as the netlist names them. The reader gives a latch whose
+// output is also an output of the netlist a variable of its own, the
+// latch's name followed by "#state"; "#" starts a comment in a netlist, so
+// no name holds it and what comes before it is the latch's name.
+std::vector<std::string> latch_names_of(b_automaton& automaton) {
+  std::vector<std::string> names;
+  for (int i = 0; i < automaton.nb_state_vars(); ++i)
+    names.push_back(automaton.state_names[i].substr(0, automaton.state_names[i].find('#')));
+  return names;
+}
+
 // The line is flushed at most ten times a second: a flush per state costs a
 // system call each, and more than the exploration itself when standard
 // output is a pipe and states come by the hundred thousand.
@@ -177,10 +188,12 @@ class reachable_exploration {
         output_names(output_name_list_of(automaton)),
         filter(manager, output_names),
         collector(&manager),
+        registers(latch_names_of(automaton)),
         literals_key(state_vars, '\0') {
     automaton.etat_init(current.data());
     bdd initial = manager.Literals_to_bdd(current.data());
     states.add(initial);
+    registers.add_state(current.data());
     queue.push_back(initial);
   }
 
@@ -206,6 +219,7 @@ class reachable_exploration {
     int post = states.number_of(next);
     if (post == 0) {
       post = states.add(next);
+      registers.add_state(values.data());
       queue.push_back(next);
     }
     bdd outputs = filter.outputs_set_in(values.data());
@@ -214,7 +228,9 @@ class reachable_exploration {
 
   /// The explicit automaton of the transitions made, which it takes over.
   FSM* explicit_automaton(const std::string& name, bool trees_now) {
-    return new FSM(&manager, name, 1, 0, inputs, output_names, std::move(transitions), trees_now);
+    FSM* automaton = new FSM(&manager, name, 1, 0, inputs, output_names, std::move(transitions), trees_now);
+    automaton->set_state_registers(std::move(registers));
+    return automaton;
   }
 
   /// Keeps the states and transitions through a collection.
@@ -255,6 +271,8 @@ class reachable_exploration {
   std::function<void(bdd_collector&)> keep_also;
 
  private:
+  // The latch values of each state, in the order of the state numbers.
+  state_registers registers;
   // Most transitions lead to a state already found: its cube is looked up by
   // the state entries of the result instead of being built again. Every
   // state is kept through the collections, so the cubes stay valid.

@@ -207,6 +207,12 @@ FSM::~FSM() {
   delete[] actions;
 }
 
+void FSM::set_state_registers(state_registers registers) { this->registers = std::move(registers); }
+
+const std::vector<std::string>& FSM::register_names() const { return registers.names(); }
+
+std::vector<bool> FSM::state_values(int state) const { return registers.values_of(state); }
+
 std::string FSM::get_input(int i) const {
   if (i < 0 || i >= inputs_number) {
     std::cerr << "ERREUR D'ACCES DANS 'get_inputs'" << std::endl;

@@ -6,10 +6,12 @@
 
 #include "bdd/bddpp.h"
 #include "fsm/bin_tree.h"
+#include "fsm/state_registers.h"
 
 #include <iosfwd>
 #include <list>
 #include <string>
+#include <vector>
 
 /// The type of an input, with the name the readable writer prints for it.
 enum FSM_type_input : int {
@@ -118,6 +120,14 @@ class FSM {
   /// them for later.
   BTree<FSM_dec_node>** built_decision_trees() const;
 
+  /// Gives the automaton the latch values of its states, which the KISS2
+  /// table and the picture show; an automaton without them shows none.
+  void set_state_registers(state_registers registers);
+  /// The latch names, in the order of state_values; empty without them.
+  const std::vector<std::string>& register_names() const;
+  /// The latch values of `state`, one per register name; empty when unknown.
+  std::vector<bool> state_values(int state) const;
+
   /// The name of input i; "?" and a message on standard error when i is
   /// out of range.
   std::string get_input(int i) const;
@@ -128,20 +138,25 @@ class FSM {
   /// Writes the automaton in the morvik format; returns os.
   std::ostream& ZRT_put(std::ostream& os) const;
 
-  /// Writes the automaton as a KISS2 state table: one line per product of
-  /// each condition, states numbered from 0 as in the morvik format, the
-  /// reset state's lines first; returns os.
+  /// Writes the automaton as a KISS2 state table: comment lines naming the
+  /// input and output columns and giving each state's latch values, then
+  /// one line per product of each condition, states numbered from 0 as in
+  /// the morvik format, the reset state's lines first; returns os.
   std::ostream& KISS2_put(std::ostream& os) const;
 
-  /// Writes the automaton as a Graphviz digraph: one node per state, the
-  /// initial one double-circled, one edge per transition labelled
-  /// "condition / outputs" as in the readable listing; returns os.
+  /// Writes the automaton as a Graphviz digraph: one node per state,
+  /// labelled with its number and its latch values when the automaton has
+  /// them, the initial one double-circled; one edge per transition labelled
+  /// "condition / outputs" as in the readable listing, names outside the
+  /// plain characters between single quotes; returns os.
   std::ostream& DOT_put(std::ostream& os) const;
 
  private:
   /// What both constructors do once the transitions are in their array.
   void index_transitions(bool trees_now);
   void build_decision_trees() const;
+
+  state_registers registers;
 };
 
 /// Builds the decision tree of `state` from its `count` transitions

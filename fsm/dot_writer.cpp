@@ -1,18 +1,151 @@
 #include "fsm/FSM.h"
 
+#include "fsm/internal/bdd_memo.h"
+#include "fsm/internal/register_fields.h"
+
+#include <algorithm>
+#include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A Graphviz double-quoted string: only the quote and the backslash need escaping.
-std::string quoted(const std::string& text) {
-  std::string result = "\"";
+// The text of a Graphviz double-quoted string: only the quote and the
+// backslash need escaping.
+std::string escaped(const std::string& text) {
+  std::string result;
   for (char c : text) {
     if (c == '"' || c == '\\') result += '\\';
     result += c;
   }
-  return result + '"';
+  return result;
+}
+
+std::string quoted(const std::string& text) { return '"' + escaped(text) + '"'; }
+
+bool plain_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '[' ||
+         c == ']' || c == '$' || c == '\\';
+}
+
+// A name in an edge label. Names of plain characters are written as they
+// are, all others between single quotes with a quote inside doubled, so
+// that "a.b" the output and "a" and "b" the two outputs read differently.
+// "0" and "1" are quoted too: alone they are the constants.
+std::string label_name(const std::string& name) {
+  if (!name.empty() && name != "0" && name != "1" && std::all_of(name.begin(), name.end(), plain_character))
+    return name;
+  std::string text = "'";
+  for (char c : name) {
+    if (c == '\'') text += '\'';
+    text += c;
+  }
+  return text + "'";
+}
+
+// "condition / outputs" in the notation of the readable listing, "+"
+// between products, "." between literals and "!" before a negated one,
+// with the names written by label_name. A text is made once per function.
+class edge_labels {
+ public:
+  explicit edge_labels(bool irredundant_conditions) : irredundant_conditions(irredundant_conditions) {}
+
+  std::string of(const FSM_transition& transition) {
+    if (transition.manager == nullptr) return "";
+    bddpp_manager& manager = *transition.manager;
+    const std::string& condition = conditions.get(transition.expression_trans, [&](const bdd& f) {
+      return sum_text(manager, f, irredundant_conditions);
+    });
+    return condition + " / " + outputs.get(transition.actions, [&](const bdd& f) { return sum_text(manager, f, false); });
+  }
+
+ private:
+  static std::string sum_text(bddpp_manager& manager, const bdd& f, bool irredundant) {
+    std::list<bdd> cover;
+    condition_cover(manager, f, irredundant, 1, cover);
+    if (cover.empty()) return "0";
+    std::string text;
+    for (const bdd& product : cover) {
+      if (!text.empty()) text += '+';
+      text += product_text(manager, product);
+    }
+    return text;
+  }
+
+  // The literals of a cube from its top variable down, in increasing index
+  // order as the listing writes them.
+  static std::string product_text(bddpp_manager& manager, const bdd& cube) {
+    if (manager.Bdd_is_zero_tautologic(cube)) return "0";
+    if (manager.Bdd_is_one_tautologic(cube)) return "1";
+    std::string text;
+    for (bdd rest = cube; !manager.Bdd_is_tautology(rest);) {
+      const bdd positive = manager.Bdd_then(rest);
+      const bool negated = manager.Bdd_is_zero_tautologic(positive);
+      if (!text.empty()) text += '.';
+      if (negated) text += '!';
+      text += label_name(manager.Name_var_by_index(manager.Bdd_if_index(rest)));
+      rest = negated ? manager.Bdd_else(rest) : positive;
+    }
+    return text;
+  }
+
+  bool irredundant_conditions;
+  bdd_memo<std::string> conditions;
+  bdd_memo<std::string> outputs;
+};
+
+// A state node's label: its number, then its registers "name=value", as
+// many on a line as fit, a register too long for a line cut in its middle,
+// and the lines beyond the last shown replaced by "...".
+constexpr std::size_t label_line_width = 30;
+constexpr std::size_t most_register_lines = 8;
+
+bool continues_a_character(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The cuts fall between UTF-8 characters, which Graphviz would otherwise
+// warn about.
+std::string shortened(const std::string& text) {
+  if (text.size() <= label_line_width) return text;
+  const std::size_t kept = label_line_width - 3;
+  std::size_t head_end = kept / 2, tail_start = text.size() - (kept - kept / 2);
+  while (head_end > 0 && continues_a_character(text[head_end])) --head_end;
+  while (tail_start < text.size() && continues_a_character(text[tail_start])) ++tail_start;
+  return text.substr(0, head_end) + "..." + text.substr(tail_start);
+}
+
+std::vector<std::string> register_lines(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    const std::string shown = shortened(text);
+    if (!lines.empty() && lines.back().size() + 1 + shown.size() <= label_line_width)
+      lines.back() += ' ' + shown;
+    else
+      lines.push_back(shown);
+  }
+  if (lines.size() > most_register_lines) {
+    lines.resize(most_register_lines);
+    lines.push_back("...");
+  }
+  return lines;
+}
+
+// Graphviz's "\n" breaks the label's lines.
+std::string state_label(int state, const std::vector<std::string>& register_texts) {
+  std::string label = std::to_string(state);
+  for (const std::string& line : register_lines(register_texts)) label += "\\n" + escaped(line);
+  return '"' + label + '"';
+}
+
+void write_state(std::ostream& os, const FSM& fsm, int state, const std::vector<register_field>& fields) {
+  os << "  " << state;
+  std::vector<std::string> attributes;
+  if (state == fsm.initial_state) attributes.push_back("shape=doublecircle");
+  const std::vector<bool> values = fields.empty() ? std::vector<bool>() : fsm.state_values(state);
+  if (!values.empty()) attributes.push_back("label=" + state_label(state, register_field_texts(fields, values)));
+  for (std::size_t a = 0; a < attributes.size(); ++a) os << (a == 0 ? " [" : ", ") << attributes[a];
+  if (!attributes.empty()) os << ']';
+  os << ";\n";
 }
 
 }  // namespace
@@ -28,20 +161,13 @@ std::ostream& FSM::DOT_put(std::ostream& os) const {
      << "  node [shape=circle];\n";
   // Without transitions the initial state is still there to draw.
   int last_state = states_number > 0 ? states_number - 1 : initial_state;
-  for (int s = 1; s <= last_state; ++s) {
-    os << "  " << s;
-    if (s == initial_state) os << " [shape=doublecircle]";
-    os << ";\n";
-  }
+  const std::vector<register_field> fields = register_fields_of(register_names());
+  for (int s = 1; s <= last_state; ++s) write_state(os, *this, s, fields);
+  edge_labels labels(irredundant_conditions);
   for (int t = 0; t < transitions_number; ++t) {
     const FSM_transition& transition = transitions[t];
-    std::string label;
-    if (transition.manager != nullptr)
-      label = condition_text(*transition.manager, transition.expression_trans, irredundant_conditions, "+",
-                             ".", "!") +
-              " / " + transition.manager->Print_sop_to_String("+", ".", "!", "", transition.actions, 1);
-    os << "  " << transition.pre_state << " -> " << transition.post_state << " [label=" << quoted(label)
-       << "];\n";
+    os << "  " << transition.pre_state << " -> " << transition.post_state
+       << " [label=" << quoted(labels.of(transition)) << "];\n";
   }
   os << "}\n";
   os.flush();

@@ -1,6 +1,7 @@
 #include "fsm/FSM.h"
 
 #include "fsm/internal/bdd_memo.h"
+#include "fsm/internal/register_fields.h"
 
 #include <list>
 #include <optional>
@@ -81,6 +82,32 @@ void write_rows(std::ostream& os, const condition_rows& rows, std::size_t width,
   }
 }
 
+void write_names_comment(std::ostream& os, const char* title, const std::vector<std::string>& names) {
+  os << "# " << title << ':';
+  for (const std::string& name : names) os << ' ' << name;
+  os << '\n';
+}
+
+// Comment lines, which KISS2 readers skip, make the table readable without
+// the netlist: the names of the input and output columns, and the latch
+// values of each of the `states` states that has them, under the table's
+// state number.
+void write_comments(std::ostream& os, const FSM& fsm, int states) {
+  std::vector<std::string> input_names;
+  for (int i = 0; i < fsm.inputs_number; ++i) input_names.push_back(fsm.inputs[i].my_name());
+  write_names_comment(os, "inputs", input_names);
+  write_names_comment(os, "outputs", std::vector<std::string>(fsm.actions, fsm.actions + fsm.actions_number));
+  if (fsm.register_names().empty()) return;
+  const std::vector<register_field> fields = register_fields_of(fsm.register_names());
+  for (int state = 1; state <= states; ++state) {
+    const std::vector<bool> values = fsm.state_values(state);
+    if (values.empty()) continue;
+    os << "# state " << state - 1 << ':';
+    for (const std::string& text : register_field_texts(fields, values)) os << ' ' << text;
+    os << '\n';
+  }
+}
+
 }  // namespace
 
 // States are written k - 1 as in the morvik format, so the reset state is 0,
@@ -109,6 +136,7 @@ std::ostream& FSM::KISS2_put(std::ostream& os) const {
 
   // Without transitions the reset state is still a state.
   int states = states_number > 0 ? states_number - 1 : (initial_state > 0 ? initial_state : 0);
+  write_comments(os, *this, states);
   os << ".i " << inputs_number << '\n'
      << ".o " << actions_number << '\n'
      << ".p " << rows << '\n'

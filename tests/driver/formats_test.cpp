@@ -3,11 +3,14 @@
 // from, and dot renders the picture.
 
 #include "support/abc_equivalence.h"
+#include "support/dot_picture.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ using netfold_test::ProcessResult;
 using netfold_test::read_file;
 using netfold_test::run_process;
 using netfold_test::write_file;
+using netfold_test::emitted_names;
+using netfold_test::picture;
+using netfold_test::read_picture;
+using netfold_test::sum_holds;
 
 namespace {
 
@@ -149,6 +156,102 @@ TEST(Formats, DotRendersOneNodePerStateAndOneEdgePerTransition) {
     ASSERT_TRUE(std::regex_search(svg, initial, std::regex("<title>1</title>\n<ellipse[^\n]*\n<ellipse")));
     EXPECT_EQ(count("<ellipse"), count("class=\"node\"") + 1);
   }
+}
+
+namespace {
+
+// The picture renders without a word from Graphviz.
+void expect_rendered(const std::string& directory) {
+  static const std::string dot = find_program({"dot"});
+  ASSERT_FALSE(dot.empty()) << "Graphviz is not installed (scripts/install-deps installs it)";
+  ProcessResult rendered = run_process({dot, "-Tsvg", "n.dot", "-o", "n.svg"}, directory);
+  EXPECT_EQ(rendered.exit_code, 0);
+  EXPECT_EQ(rendered.err, "");
+}
+
+}  // namespace
+
+// Outputs a, b and a.b over inputs x, y and x.y: with the label syntax's
+// "." inside names, each edge read back must still stand for the input
+// vectors that take it and for the outputs they emit (a = x, b = y,
+// a.b = x.y), and not for the set {a, b} where the netlist emits a.b.
+TEST(Formats, PictureLabelsReadBackToTheNetlistsInputsAndOutputs) {
+  const std::string netlist_path = make_temporary_directory() + "/names.blif";
+  write_file(netlist_path, ".model names\n.inputs x y x.y\n.outputs a b a.b\n"
+                           ".names x a\n1 1\n.names y b\n1 1\n.names x.y a.b\n1 1\n.end\n");
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-dot"}, {"-dot", "-compact"}}) {
+    SCOPED_TRACE(options.back());
+    const std::string directory = run_on_copy(netlist_path, options);
+    const picture drawn = read_picture(read_file(directory + "/n.dot"));
+    for (unsigned vector = 0; vector < 8; ++vector) {
+      const std::map<std::string, bool> values = {{"x", vector & 1}, {"y", vector & 2}, {"x.y", vector & 4}};
+      std::set<std::string> expected;
+      for (const auto& [input, output] : {std::pair<std::string, std::string>{"x", "a"}, {"y", "b"}, {"x.y", "a.b"}})
+        if (values.at(input)) expected.insert(output);
+      int taken = 0;
+      for (const netfold_test::picture_edge& edge : drawn.edges) {
+        if (!sum_holds(edge.condition, values)) continue;
+        ++taken;
+        EXPECT_EQ(emitted_names(edge.outputs), expected) << "inputs " << vector;
+      }
+      EXPECT_EQ(taken, 1) << "inputs " << vector;
+    }
+    expect_rendered(directory);
+  }
+}
+
+// The counter n[0..2] with its wrap flag q, also the output
+// (golden/counter3.blif): each state shows n as one number beside q, the
+// KISS2 table's comment lines give the same values, and every edge leads
+// to the state one step of the counter reaches from there.
+TEST(Formats, StatesShowTheRegisterValuesThatTheCounterStepsThrough) {
+  const std::string netlist = golden + "counter3.blif";
+  const std::string directory = run_on_copy(netlist, {"-dot", "-kiss"});
+  EXPECT_EQ(read_file(directory + "/n.dot"),
+            std::regex_replace(read_file(golden + "counter3.dot"), std::regex("\"counter3\""), "\"n\""));
+  EXPECT_EQ(read_file(directory + "/n.kiss2"), read_file(golden + "counter3.kiss2"));
+  expect_rendered(directory);
+
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-dot", "-kiss"}, {"-dot", "-kiss", "-compact"}}) {
+    SCOPED_TRACE(options.back());
+    const std::string run = run_on_copy(netlist, options);
+    const picture drawn = read_picture(read_file(run + "/n.dot"));
+    const std::string table = read_file(run + "/n.kiss2");
+    struct counter_state { int n, q; };
+    std::map<int, counter_state> states;
+    std::set<std::pair<int, int>> distinct;
+    for (const auto& [node, lines] : drawn.node_lines) {
+      ASSERT_EQ(lines.size(), 2u) << node;
+      std::smatch values;
+      ASSERT_TRUE(std::regex_match(lines[1], values, std::regex("n=([0-7]) q=([01])"))) << lines[1];
+      states[node] = {std::stoi(values[1]), std::stoi(values[2])};
+      distinct.insert({states[node].n, states[node].q});
+      EXPECT_NE(table.find("# state " + std::to_string(node - 1) + ": " + lines[1] + "\n"), std::string::npos) << node;
+    }
+    EXPECT_EQ(distinct.size(), 9u) << "n from 0 to 7 without the flag, and 0 with it";
+    EXPECT_EQ(states.at(1).n, 0);
+    EXPECT_EQ(states.at(1).q, 0);
+    for (const netfold_test::picture_edge& edge : drawn.edges) {
+      const counter_state from = states.at(edge.from), to = states.at(edge.to);
+      EXPECT_EQ(emitted_names(edge.outputs), from.q ? std::set<std::string>{"q"} : std::set<std::string>{});
+      for (bool e : {false, true}) {
+        if (!sum_holds(edge.condition, {{"e", e}})) continue;
+        EXPECT_EQ(to.n, (from.n + e) % 8) << edge.from << " -> " << edge.to << " on e=" << e;
+        EXPECT_EQ(to.q, e && from.n == 7) << edge.from << " -> " << edge.to << " on e=" << e;
+      }
+    }
+  }
+}
+
+// Yosys names the bits of the example counter's register q[0], q[1], q[2],
+// which are also its outputs: the states show q as one number, each of 0
+// to 7 once.
+TEST(Formats, StatesOfTheYosysCounterShowItsRegisterAsOneNumber) {
+  const picture drawn = read_picture(read_file(run_on_copy(data_file("yosys/counter.blif"), {"-dot"}) + "/n.dot"));
+  std::set<std::string> shown;
+  for (const auto& [node, lines] : drawn.node_lines) shown.insert(lines.at(1));
+  EXPECT_EQ(shown, (std::set<std::string>{"q=0", "q=1", "q=2", "q=3", "q=4", "q=5", "q=6", "q=7"}));
+  EXPECT_EQ(drawn.node_lines.at(1), (std::vector<std::string>{"1", "q=0"})) << "the initial state";
 }
 
 // The ISCAS'89 files as distributed carry a .wire_load_slope line: skipped

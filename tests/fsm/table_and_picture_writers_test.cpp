@@ -1,6 +1,7 @@
 #include "fsm/FSM.h"
 
 #include "automata.h"
+#include "support/dot_picture.h"
 #include "support/kiss_table.h"
 #include "support/run_process.h"
 
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +111,134 @@ TEST(TableAndPictureWriters, PictureNamesQuotesAndBackslashesSafely) {
            FSM_transition(m, 1, 1, a.no("i\"n"), a.zero())});
   const std::string text = dot(*a.fsm);
   EXPECT_NE(text.find("digraph \"my \\\"fsm\\\"\" {"), std::string::npos) << text;
-  EXPECT_NE(text.find("label=\"i\\\"n / o\\\\ut\""), std::string::npos) << text;
+  // A name with a quote is also one of the names set between single quotes.
+  EXPECT_NE(text.find("label=\"'i\\\"n' / o\\\\ut\""), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+using netfold_test::emitted_names;
+using netfold_test::picture;
+using netfold_test::read_picture;
+using netfold_test::sum_holds;
+
+// Every label, read back by a parser of the label syntax, stands for the
+// transition's condition and outputs: names made of label syntax or of the
+// constants' digits do not read as other names, literals or constants.
+TEST(TableAndPictureWriters, EdgeLabelsReadBackToTheConditionsAndOutputsOfTheirTransitions) {
+  const std::vector<std::string> input_names = {"x", "y", "x.y", "it's", "0", "-n", "a b", "p+q/r"};
+  const std::vector<std::string> output_names = {"a", "b", "a.b", "!q", "1", "o(1)"};
+  std::vector<std::string> variables = input_names;
+  variables.insert(variables.end(), output_names.begin(), output_names.end());
+  Automaton a(variables);
+  bddpp_manager* m = &a.manager;
+  std::list<FSM_input> inputs;
+  for (const std::string& name : input_names) inputs.push_back(FSM_input(FSM_pure, name));
+  // The conditions of each state are disjoint, as the exploration makes them.
+  const bdd both = a.all(a.var("x"), a.var("y")), neither = m->Bdd_not(both);
+  const bdd zero_without_n = a.all(a.var("0"), a.no("-n"));
+  const bdd not_pqr = a.no("p+q/r");
+  a.build("names", inputs, {output_names.begin(), output_names.end()},
+          {FSM_transition(m, 1, 2, both, a.all(a.var("a"), a.var("b"))),
+           FSM_transition(m, 1, 3, a.all(neither, a.var("x.y")), a.var("a.b")),
+           FSM_transition(m, 1, 1, a.all(a.all(neither, a.no("x.y")), a.var("it's")), a.all(a.var("!q"), a.var("1"))),
+           FSM_transition(m, 1, 2, a.all(a.all(neither, a.no("x.y")), a.no("it's")), a.zero()),
+           FSM_transition(m, 2, 1, zero_without_n, a.zero()),
+           FSM_transition(m, 2, 2, m->Bdd_not(zero_without_n), a.var("o(1)")),
+           FSM_transition(m, 3, 3, a.var("p+q/r"), a.var("b")),
+           FSM_transition(m, 3, 1, a.all(not_pqr, a.var("a b")), a.var("a")),
+           FSM_transition(m, 3, 2, a.all(not_pqr, a.no("a b")), a.zero())});
+  const FSM& fsm = *a.fsm;
+  const picture drawn = read_picture(dot(fsm));
+  ASSERT_EQ(drawn.edges.size(), static_cast<std::size_t>(fsm.transitions_number));
+  for (int t = 0; t < fsm.transitions_number; ++t) {
+    SCOPED_TRACE("transition " + std::to_string(t));
+    EXPECT_EQ(drawn.edges[t].from, fsm.transitions[t].pre_state);
+    EXPECT_EQ(drawn.edges[t].to, fsm.transitions[t].post_state);
+    std::set<std::string> expected_outputs;
+    for (const std::string& output : output_names)
+      if (emits(*m, fsm.transitions[t].actions, output)) expected_outputs.insert(output);
+    EXPECT_EQ(emitted_names(drawn.edges[t].outputs), expected_outputs);
+    for (unsigned assignment = 0; assignment < 1u << input_names.size(); ++assignment) {
+      std::map<std::string, bool> values;
+      std::vector<int> literals(m->nb_vars, 2);
+      for (std::size_t i = 0; i < input_names.size(); ++i) {
+        values[input_names[i]] = (assignment >> i) & 1;
+        literals[m->Index_var_by_name(input_names[i])] = (assignment >> i) & 1;
+      }
+      ASSERT_EQ(sum_holds(drawn.edges[t].condition, values),
+                m->Bdd_eval_for_literal(fsm.conditions[t], literals.data()) == 1)
+          << "inputs " << assignment;
+    }
+  }
+}
+
+// A name with a quote has it doubled; plain names, digits first or with a
+// backslash, stay bare.
+TEST(TableAndPictureWriters, QuotedNamesDoubleTheirQuotes) {
+  Automaton a({"it's", "0x1", "q\\d", "z"});
+  bddpp_manager* m = &a.manager;
+  a.build("q", {FSM_input(FSM_pure, "it's"), FSM_input(FSM_pure, "0x1"), FSM_input(FSM_pure, "q\\d")}, {"z"},
+          {FSM_transition(m, 1, 1, a.all(a.var("it's"), a.all(a.var("0x1"), a.var("q\\d"))), a.var("z"))});
+  EXPECT_NE(dot(*a.fsm).find("[label=\"'it''s'.0x1.q\\\\d / z\"]"), std::string::npos) << dot(*a.fsm);
+}
+
+// The automaton "ex" with latches n[0], n[1] and q: state 1 has n = 2 and
+// q = 1, state 2 n = 1 and q = 0.
+std::unique_ptr<Automaton> ex_with_registers() {
+  std::unique_ptr<Automaton> ex = fsm_test::make_ex();
+  state_registers registers({"n[0]", "n[1]", "q"});
+  const int state1[] = {0, 1, 1}, state2[] = {1, 0, 0};
+  registers.add_state(state1);
+  registers.add_state(state2);
+  ex->fsm->set_state_registers(std::move(registers));
+  return ex;
+}
+
+TEST(TableAndPictureWriters, StatesShowTheirRegisterValuesInTheTableAndThePicture) {
+  std::unique_ptr<Automaton> ex = ex_with_registers();
+  const std::string table = kiss2(*ex->fsm);
+  EXPECT_EQ(table.substr(0, table.find(".i ")),
+            "# inputs: a\n# outputs: o\n# state 0: n=2 q=1\n# state 1: n=1 q=0\n");
+  EXPECT_EQ(table.substr(table.find(".i ")), golden("ex.kiss2").substr(golden("ex.kiss2").find(".i ")))
+      << "the rows do not change";
+  const std::string picture = dot(*ex->fsm);
+  EXPECT_NE(picture.find("  1 [shape=doublecircle, label=\"1\\nn=2 q=1\"];\n  2 [label=\"2\\nn=1 q=0\"];\n"),
+            std::string::npos)
+      << picture;
+  const std::string without_registers = golden("ex.dot");
+  EXPECT_EQ(picture.substr(picture.find(" -> ") - 3), without_registers.substr(without_registers.find(" -> ") - 3))
+      << "the edges do not change";
+}
+
+// Many registers, and long names or values: lines of at most 30
+// characters, 8 of them at most and "..." for the rest.
+TEST(TableAndPictureWriters, LongStateLabelsAreCutToAFewShortLines) {
+  Automaton a({"s"});
+  a.build("long", {}, {}, {FSM_transition(&a.manager, 1, 1, a.one(), a.zero())});
+  // "é" is two bytes, on both sides of the first cut.
+  std::vector<std::string> names = {"top.contrôlé.state_register_with_a_long_name"};
+  for (int bit = 0; bit < 200; ++bit) names.push_back("wide[" + std::to_string(bit) + "]");
+  for (int latch = 0; latch < 40; ++latch) names.push_back("r" + std::to_string(latch));
+  state_registers registers(names);
+  std::vector<int> values(names.size(), 1);
+  registers.add_state(values.data());
+  a.fsm->set_state_registers(std::move(registers));
+
+  const std::vector<std::string> lines = read_picture(dot(*a.fsm)).node_lines.at(1);
+  const std::vector<std::string> expected = {"1",
+                                             "top.contrôl..._a_long_name=1",
+                                             "wide=0xffffff...ffffffffffffff",
+                                             "r0=1 r1=1 r2=1 r3=1 r4=1 r5=1",
+                                             "r6=1 r7=1 r8=1 r9=1 r10=1",
+                                             "r11=1 r12=1 r13=1 r14=1 r15=1",
+                                             "r16=1 r17=1 r18=1 r19=1 r20=1",
+                                             "r21=1 r22=1 r23=1 r24=1 r25=1",
+                                             "r26=1 r27=1 r28=1 r29=1 r30=1",
+                                             "..."};
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

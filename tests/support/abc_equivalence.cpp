@@ -50,7 +50,8 @@ std::string kiss_for_abc(const std::string& table) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line.rfind(".p", 0) == 0 || line == ".e") continue;
-    if (line[0] == '.') { header.push_back(line); continue; }
+    // Comment lines stay where they are: ABC skips them as any reader must.
+    if (line[0] == '.' || line[0] == '#') { header.push_back(line); continue; }
     std::istringstream fields(line);
     std::string inputs, current, next, outputs;
     fields >> inputs >> current >> next >> outputs;
