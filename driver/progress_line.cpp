@@ -2,6 +2,7 @@
 
 #include "driver/memory_limit.h"
 
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 
@@ -42,8 +43,10 @@ void progress_line::end() {
 void progress_line::refresh_figures(clock::time_point time) {
   const std::size_t explored = progress_.known - progress_.remaining;
   const double seconds = std::chrono::duration<double>(time - last_refresh).count();
+  const double rate = (explored - explored_at_refresh) / seconds;
   std::ostringstream text;
-  text << "  STATES/S: " << static_cast<unsigned long long>((explored - explored_at_refresh) / seconds)
+  // A tenth of a state per second tells a slow run from a stuck one.
+  text << std::fixed << std::setprecision(rate < 10 ? 1 : 0) << "  STATES/S: " << rate
        << "  MEMORY: " << resident_bytes() / (1024 * 1024) << " MiB";
   figures = text.str();
   last_refresh = time;

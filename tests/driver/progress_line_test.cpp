@@ -79,11 +79,11 @@ TEST(ProgressLine, LongLinesCoverTheLongestEarlierOneAndTheEndBlanksThem) {
   test.at(106.0);
   fake_resident = std::uint64_t(123456) << 20;
   test.line.write(1000001, 1);
-  const std::string first = "FINDING STATES: 1000001  REMAIN STATES: 1  STATES/S: 166666  MEMORY: 123456 MiB   ";
+  const std::string first = "FINDING STATES: 1000001  REMAIN STATES: 1  STATES/S: 166667  MEMORY: 123456 MiB   ";
   test.at(107.0);
   fake_resident = std::uint64_t(1) << 20;
   test.line.write(1000002, 0);
-  const std::string second = "FINDING STATES: 1000002  REMAIN STATES: 0  STATES/S: 2  MEMORY: 1 MiB   ";
+  const std::string second = "FINDING STATES: 1000002  REMAIN STATES: 0  STATES/S: 2.0  MEMORY: 1 MiB   ";
   test.line.end();
   EXPECT_EQ(test.out.str(), short_form(1, 1) + first + "\r" + second +
                                 std::string(first.size() - second.size(), ' ') + "\r" +
