@@ -2,6 +2,7 @@
 
 #include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
+#include "driver/progress_line.h"
 
 #include "automaton/b_automaton.h"
 #include "automaton/compact_classes.h"
@@ -12,7 +13,6 @@
 #include "util/list_helpers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -87,19 +87,6 @@ std::vector<std::string> latch_names_of(b_automaton& automaton) {
   for (int i = 0; i < automaton.nb_state_vars(); ++i)
     names.push_back(automaton.state_names[i].substr(0, automaton.state_names[i].find('#')));
   return names;
-}
-
-// The line is flushed at most ten times a second: a flush per state costs a
-// system call each, and more than the exploration itself when standard
-// output is a pipe and states come by the hundred thousand.
-void write_progress(std::size_t known, std::size_t remaining) {
-  using clock = std::chrono::steady_clock;
-  static clock::time_point last_flush;
-  std::cout << "FINDING STATES: " << known << "  REMAIN STATES: " << remaining << "   \r";
-  const clock::time_point now = clock::now();
-  if (now - last_flush < std::chrono::milliseconds(100)) return;
-  std::cout.flush();
-  last_flush = now;
 }
 
 // The literals of a state under a condition. When both are the constant true
@@ -208,6 +195,7 @@ class reachable_exploration {
       queue.pop_front();
       transitions_of(state, states.number_of(state));
     }
+    end_progress();
     std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
   }
 

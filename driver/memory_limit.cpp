@@ -3,17 +3,181 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-void limit_memory_to_physical() {
-#ifndef NETFOLD_ADDRESS_SANITIZER  // its shadow memory needs a huge address space
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+const char* const memory_bound_variable = "NETFOLD_MEMORY";
+
+namespace {
+
+constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t bound_in_effect = 0;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The limit a cgroup file holds; no_limit for "max" or anything unreadable.
+std::uint64_t cgroup_limit_in(const std::string& path) {
+  std::ifstream in(path);
+  std::string value;
+  std::uint64_t bytes = 0;
+  if (!(in >> value) || !parse_memory_size(value, bytes)) return no_limit;
+  return bytes;
+}
+
+std::uint64_t physical_memory() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_size <= 0) return;
-  rlim_t physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page_size);
+  if (pages <= 0 || page_size <= 0) return no_limit;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+// Field `index` (from 0) of /proc/self/statm, in bytes; 0 when unknown.
+std::uint64_t statm_bytes(int index) {
+  std::ifstream in("/proc/self/statm");
+  std::uint64_t pages = 0;
+  for (int i = 0; i <= index; ++i)
+    if (!(in >> pages)) return 0;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+}
+
+// The cgroup path of the line of /proc/self/cgroup for the memory
+// controller: "0::<path>" under v2, "<id>:...memory...:<path>" under v1.
+bool memory_cgroup_path(const std::string& self_cgroup, bool version2, std::string& path) {
+  std::istringstream lines(self_cgroup);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const bool matches = version2 ? line.compare(0, second + 1, "0::") == 0
+                                  : controllers.find(",memory,") != std::string::npos;
+    if (!matches) continue;
+    path = line.substr(second + 1);
+    return true;
+  }
+  return false;
+}
+
+struct cgroup_mount {
+  std::string root;   ///< the cgroup path the mount shows at its mount point
+  std::string point;  ///< where it is mounted
+};
+
+// The mount of the cgroup v2 hierarchy, or of the v1 memory controller.
+bool memory_cgroup_mount(const std::string& mountinfo, bool version2, cgroup_mount& mount) {
+  std::istringstream lines(mountinfo);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point, options, field;
+    fields >> id >> parent >> device >> root >> point >> options;
+    while (fields >> field && field != "-") {
+    }
+    std::string type, source, super_options;
+    fields >> type >> source >> super_options;
+    const bool matches = version2 ? type == "cgroup2"
+                                  : type == "cgroup" && ("," + super_options + ",").find(",memory,") !=
+                                                            std::string::npos;
+    if (!matches) continue;
+    mount = {root, point};
+    return true;
+  }
+  return false;
+}
+
+void add_limit_files(const std::string& self_cgroup, const std::string& mountinfo, bool version2,
+                     std::vector<std::string>& files) {
+  std::string path;
+  cgroup_mount mount;
+  if (!memory_cgroup_path(self_cgroup, version2, path) || !memory_cgroup_mount(mountinfo, version2, mount))
+    return;
+  // Inside a container the mount may show only part of the hierarchy.
+  const std::string root = mount.root == "/" ? "" : mount.root;
+  if (path.compare(0, root.size(), root) != 0) path = root;
+  const std::string file = version2 ? "/memory.max" : "/memory.limit_in_bytes";
+  std::string relative = path.substr(root.size());
+  if (relative == "/") relative.clear();
+  while (true) {
+    files.push_back(mount.point + relative + file);
+    if (relative.empty()) return;
+    relative.erase(relative.rfind('/'));
+  }
+}
+
+}  // namespace
+
+bool parse_memory_size(const std::string& text, std::uint64_t& bytes) {
+  std::size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits == 0 || text.size() > digits + 1) return false;
+  int shift = 0;
+  if (text.size() == digits + 1) {
+    const std::string units = "KMGT";
+    const std::size_t unit = units.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text.back()))));
+    if (unit == std::string::npos) return false;
+    shift = 10 * static_cast<int>(unit + 1);
+  }
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+    if (number > (no_limit - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  if (number == 0 || number > (no_limit >> shift)) return false;
+  bytes = number << shift;
+  return true;
+}
+
+std::vector<std::string> cgroup_memory_limit_files(const std::string& self_cgroup,
+                                                   const std::string& mountinfo) {
+  std::vector<std::string> files;
+  add_limit_files(self_cgroup, mountinfo, true, files);
+  add_limit_files(self_cgroup, mountinfo, false, files);
+  return files;
+}
+
+std::uint64_t default_memory_bound() {
+  std::uint64_t available = physical_memory();
+  for (const std::string& file :
+       cgroup_memory_limit_files(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo")))
+    available = std::min(available, cgroup_limit_in(file));
+  if (available == no_limit) return no_limit;
+  return available - available / 8;
+}
+
+void limit_memory_to(std::uint64_t bound) {
+  bound_in_effect = bound;
+#ifndef NETFOLD_ADDRESS_SANITIZER  // its shadow memory needs a huge address space
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) return;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= physical) return;
-  limit.rlim_cur = physical;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < physical) limit.rlim_cur = limit.rlim_max;
+  // Much of what is mapped already is not resident (the run's stack): the
+  // cap lets the run add to its resident memory what it lacks of the bound.
+  const std::uint64_t mapped = statm_bytes(0);
+  const std::uint64_t resident = std::min(statm_bytes(1), bound);
+  const std::uint64_t wanted = bound >= no_limit - mapped ? no_limit : mapped + bound - resident;
+  std::uint64_t cap = std::min<std::uint64_t>(wanted, limit.rlim_cur);
+  cap = std::min<std::uint64_t>(cap, limit.rlim_max);
+  bound_in_effect = cap > mapped ? cap - mapped + resident : resident;
+  if (cap == limit.rlim_cur) return;
+  limit.rlim_cur = static_cast<rlim_t>(cap);
   setrlimit(RLIMIT_AS, &limit);
 #endif
 }
+
+std::uint64_t memory_bound_in_effect() { return bound_in_effect; }
+
+std::uint64_t peak_resident_memory() {
+  struct rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+std::uint64_t resident_memory() { return statm_bytes(1); }

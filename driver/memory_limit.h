@@ -1,10 +1,48 @@
 #ifndef NETFOLD_DRIVER_MEMORY_LIMIT_H
 #define NETFOLD_DRIVER_MEMORY_LIMIT_H
 
-/// Caps the process's address space at the machine's physical memory (or
-/// keeps a lower cap already set), so that a circuit too large for the
-/// machine makes an allocation fail, which netfold reports, instead of
-/// drawing the system's out-of-memory killer.
-void limit_memory_to_physical();
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The environment variable that sets the memory a run may take.
+extern const char* const memory_bound_variable;
+
+/// Reads a size such as "1500000", "512M" or "2g": a decimal number of
+/// bytes, optionally followed by one of K, M, G, T (powers of 1024, either
+/// case). False, leaving `bytes` alone, for anything else, zero or a size
+/// beyond 2^64 - 1.
+bool parse_memory_size(const std::string& text, std::uint64_t& bytes);
+
+/// The files holding the memory limits of the cgroup a process is in, from
+/// its /proc/self/cgroup and /proc/self/mountinfo: its own cgroup's first,
+/// then its ancestors' up to the root of the mount, each of which may be
+/// lower. cgroup v2 (memory.max) and v1 (memory.limit_in_bytes) alike.
+std::vector<std::string> cgroup_memory_limit_files(const std::string& self_cgroup,
+                                                   const std::string& mountinfo);
+
+/// The memory a run may take when nothing says otherwise: the machine's
+/// physical memory or the limit of the process's cgroup, whichever is lower,
+/// less an eighth that stays for the system and the other programs.
+std::uint64_t default_memory_bound();
+
+/// Caps the process's address space so that its resident memory stays
+/// within `bound` bytes, keeping a lower cap already set (ulimit -v): an
+/// allocation past the bound fails, which netfold reports, rather than the
+/// system's out-of-memory killer or swapping ending the run. The cap is
+/// what is mapped now plus what the resident memory lacks of the bound, so
+/// mappings reserved now and filled later (a malloc arena of another thread)
+/// escape it. Nothing is capped in builds under AddressSanitizer.
+void limit_memory_to(std::uint64_t bound);
+
+/// The bound in effect since limit_memory_to, lower than the one asked for
+/// when a lower cap was already set; 0 before the call.
+std::uint64_t memory_bound_in_effect();
+
+/// The largest resident memory of the process so far, in bytes.
+std::uint64_t peak_resident_memory();
+
+/// The process's resident memory now, in bytes; 0 when unknown.
+std::uint64_t resident_memory();
 
 #endif

@@ -2,15 +2,19 @@
 #include "driver/command_line.h"
 #include "driver/interrupt_cleanup.h"
 #include "driver/memory_limit.h"
+#include "driver/progress_line.h"
 #include "driver/run_sequence.h"
 
 #include "util/formspp.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -31,10 +35,44 @@ struct program_run {
   int exit_code;
 };
 
+// The bound NETFOLD_MEMORY sets, or the default one; false, once reported,
+// when the variable holds no size.
+bool read_memory_bound(std::uint64_t& bound) {
+  const char* text = std::getenv(memory_bound_variable);
+  if (text == nullptr || text[0] == '\0') {
+    bound = default_memory_bound();
+    return true;
+  }
+  if (parse_memory_size(text, bound)) return true;
+  fl_show_Smessages(std::string("netfold: ") + memory_bound_variable + "=" + text +
+                    " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)");
+  return false;
+}
+
+std::string in_mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
+
+// Before the exploration ends no output file has been touched: the message
+// says so, with how far the run went and what it took.
+std::string out_of_memory_text(const std::string& blif_file) {
+  const std::string start = "netfold: out of memory while processing " + blif_file;
+  const exploration_progress progress = progress_so_far();
+  if (progress.finished) return start + "; the circuit has too many states or BDD nodes for this machine";
+  const std::string what = progress.started ? std::to_string(progress.known - progress.remaining) +
+                                                  " states explored (" + std::to_string(progress.known) +
+                                                  " found) took "
+                                            : "reading the netlist took ";
+  return start + ": " + what + in_mebibytes(peak_resident_memory()) + " of the " +
+         in_mebibytes(memory_bound_in_effect()) + " this run may use (set with " + memory_bound_variable +
+         "); the outputs were not replaced";
+}
+
 int run_program(int argc, char** argv) {
   run_request request;
   int exit_code = read_command_line(argc, argv, request);
   if (exit_code >= 0) return exit_code;
+  std::uint64_t memory_bound = 0;
+  if (!read_memory_bound(memory_bound)) return 1;
+  limit_memory_to(memory_bound);
   buffer_standard_error();
   try {
     return run_netlist(request);
@@ -42,8 +80,7 @@ int run_program(int argc, char** argv) {
     delete[] memory_reserve;
     memory_reserve = nullptr;
     std::cout << std::endl;
-    fl_show_Smessages("netfold: out of memory while processing " + request.blif_file +
-                      "; the circuit has too many states or BDD nodes for this machine");
+    fl_show_Smessages(out_of_memory_text(request.blif_file));
     return 1;
   }
 }
@@ -77,7 +114,10 @@ bool run_on_large_stack(program_run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  limit_memory_to_physical();
+  // The run's thread allocates from the main arena, which grows as it is
+  // used: a thread's own arena reserves 64 MiB at a time, mapped before the
+  // memory bound is set and filled after, out of its reach.
+  mallopt(M_ARENA_MAX, 1);
   memory_reserve = new char[1 << 20];
   program_run run{argc, argv, 1};
   // Only the deepest netlists need the large stack, so without it the run

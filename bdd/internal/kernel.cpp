@@ -104,7 +104,10 @@ namespace {
 
 std::uint64_t next_manager_serial = 1;
 
-constexpr std::size_t initial_cache_entries = std::size_t(1) << 12;
+// 8 KiB: a small netlist's whole run fits, and every page of the cache that
+// a run touches costs a page fault, which weighs on runs of a few
+// milliseconds. The cache grows with the node count from there.
+constexpr std::size_t initial_cache_entries = std::size_t(1) << 8;
 constexpr std::size_t largest_cache_entries = std::size_t(1) << 22;
 constexpr std::size_t nodes_per_cache_entry = 4;
 constexpr std::size_t largest_chunk_nodes = std::size_t(1) << 16;

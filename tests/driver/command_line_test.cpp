@@ -38,7 +38,10 @@ const std::string help =
     "      -dot : generate a picture of the automaton in dot format\n\n"
     "      -compact : one transition per next state and outputs of each state\n\n"
     "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) "
-    "leads to\n";
+    "leads to\n\n"
+    "   environment:\n\n"
+    "      NETFOLD_MEMORY=SIZE : the memory a run may take (512M, 2G; by default\n"
+    "         the physical or cgroup memory less an eighth)\n";
 
 const std::string version = "netfold : version  0.0.9\n";
 
