@@ -1,6 +1,5 @@
 #include "blif/reader_errors.h"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -30,16 +29,10 @@ void blif_forget_netlist(const std::string& text) {
   if (netlist_text == &text) netlist_text = nullptr;
 }
 
-void blif_abort(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::exit(1);
-}
-
+// Every refusal leaves through the one-argument form.
 void blif_abort(const std::string& message, int line, const std::string& what) {
-  std::cerr << message << std::endl;
   const std::string place = line > 0 ? blif_located(line, what) : "";
-  if (!place.empty()) std::cerr << place << std::endl;
-  std::exit(1);
+  blif_abort(place.empty() ? message : message + "\n" + place);
 }
 
 void blif_abort_at(int line, const std::string& what) {
