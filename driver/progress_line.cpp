@@ -43,7 +43,9 @@ void progress_line::end() {
 void progress_line::refresh_figures(clock::time_point time) {
   const std::size_t explored = progress_.known - progress_.remaining;
   const double seconds = std::chrono::duration<double>(time - last_refresh).count();
-  const double rate = (explored - explored_at_refresh) / seconds;
+  // A process that explores again (the fuzzer's) starts its count anew.
+  const std::size_t recent = explored >= explored_at_refresh ? explored - explored_at_refresh : explored;
+  const double rate = recent / seconds;
   std::ostringstream text;
   // A tenth of a state per second tells a slow run from a stuck one.
   text << std::fixed << std::setprecision(rate < 10 ? 1 : 0) << "  STATES/S: " << rate
