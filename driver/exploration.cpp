@@ -232,14 +232,16 @@ class reachable_exploration {
   /// The latch values of the states found, which it takes over.
   state_registers explored_registers() { return std::move(registers); }
 
-  /// Keeps the states and the transitions of the state being expanded
-  /// through a collection.
+  /// Keeps the states, the transitions of the state being expanded and
+  /// those handed over to be kept through a collection.
   void keep_explored(bdd_collector& kept) {
     states.for_each_state([&](const bdd& state) { kept.keep(state); });
-    for (const FSM_transition& transition : state_transitions) {
+    auto keep_transition = [&](const FSM_transition& transition) {
       kept.keep(transition.expression_trans);
       kept.keep(transition.actions);
-    }
+    };
+    for (const FSM_transition& transition : state_transitions) keep_transition(transition);
+    for (const FSM_transition& transition : handed_over) keep_transition(transition);
   }
 
   void collect_garbage() {
@@ -264,6 +266,9 @@ class reachable_exploration {
   // The transitions of the state being expanded, handed over once it is.
   std::vector<FSM_transition> state_transitions;
   state_transitions_sink hand_over;
+  // Transitions handed over that the one who took them keeps in here, so
+  // that they stay valid through the collections: the whole automaton.
+  std::list<FSM_transition> handed_over;
   state_numbering states;
   std::deque<bdd> queue;
   // Each state leaves behind the nodes of its forest copy and of its split;
@@ -395,6 +400,13 @@ void explore_by_compact_classes(reachable_exploration& exploration) {
   });
 }
 
+void explore_in_mode(reachable_exploration& exploration, exploration_mode mode) {
+  if (mode == exploration_mode::compact)
+    explore_by_compact_classes(exploration);
+  else
+    explore_by_input_split(exploration);
+}
+
 }  // namespace
 
 std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
@@ -403,32 +415,24 @@ std::optional<state_registers> explore_reachable_states(b_automaton& automaton, 
   reachable_exploration exploration(automaton);
   if (!start(exploration.description(name))) return std::nullopt;
   exploration.hand_over = hand_over;
-  if (mode == exploration_mode::compact) {
-    explore_by_compact_classes(exploration);
-  } else {
-    explore_by_input_split(exploration);
-  }
+  explore_in_mode(exploration, mode);
   return exploration.explored_registers();
 }
 
 FSM* explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode) {
-  automaton_description description;
-  std::list<FSM_transition> transitions;
-  std::optional<state_registers> registers = explore_reachable_states(
-      automaton, name, mode,
-      [&](const automaton_description& start) {
-        description = start;
-        return true;
-      },
-      [&](int, std::vector<FSM_transition>& state_transitions) {
-        transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
-      });
-  // The compact automaton's trees wait for a writer that needs them: those
-  // of millions of transitions take long to build.
+  reachable_exploration exploration(automaton);
+  std::list<FSM_transition>& transitions = exploration.handed_over;
+  exploration.hand_over = [&](int, std::vector<FSM_transition>& state_transitions) {
+    transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
+  };
+  explore_in_mode(exploration, mode);
+  const automaton_description description = exploration.description(name);
   std::list<FSM_input> inputs(description.inputs.begin(), description.inputs.end());
   std::list<std::string> outputs(description.outputs.begin(), description.outputs.end());
+  // The compact automaton's trees wait for a writer that needs them: those
+  // of millions of transitions take long to build.
   FSM* explicit_automaton = new FSM(description.manager, name, 1, 0, inputs, outputs, std::move(transitions),
                                     mode == exploration_mode::input_split);
-  explicit_automaton->set_state_registers(std::move(*registers));
+  explicit_automaton->set_state_registers(exploration.explored_registers());
   return explicit_automaton;
 }
