@@ -158,7 +158,8 @@ class output_filter {
 namespace {
 
 // What the exploration holds from one state to the next: the states found,
-// the queue of those still to explore and the transitions made so far.
+// the queue of those still to explore and the transitions of the state
+// being expanded.
 class reachable_exploration {
  public:
   explicit reachable_exploration(b_automaton& automaton)
@@ -193,7 +194,10 @@ class reachable_exploration {
       write_progress(states.size(), queue.size());
       bdd state = queue.front();
       queue.pop_front();
-      transitions_of(state, states.number_of(state));
+      const int pre = states.number_of(state);
+      transitions_of(state, pre);
+      hand_over(pre, state_transitions);
+      state_transitions.clear();
     }
     end_progress();
     std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
@@ -211,23 +215,33 @@ class reachable_exploration {
       queue.push_back(next);
     }
     bdd outputs = filter.outputs_set_in(values.data());
-    transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
+    state_transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
   }
 
-  /// The explicit automaton of the transitions made, which it takes over.
-  FSM* explicit_automaton(const std::string& name, bool trees_now) {
-    FSM* automaton = new FSM(&manager, name, 1, 0, inputs, output_names, std::move(transitions), trees_now);
-    automaton->set_state_registers(std::move(registers));
-    return automaton;
+  /// What the writers know before the first state: the automaton named
+  /// `name` without its transitions.
+  automaton_description description(const std::string& name) const {
+    automaton_description description;
+    description.manager = &manager;
+    description.name = name;
+    description.inputs.assign(inputs.begin(), inputs.end());
+    description.outputs.assign(output_names.begin(), output_names.end());
+    return description;
   }
 
-  /// Keeps the states and transitions through a collection.
+  /// The latch values of the states found, which it takes over.
+  state_registers explored_registers() { return std::move(registers); }
+
+  /// Keeps the states, the transitions of the state being expanded and
+  /// those handed over to be kept through a collection.
   void keep_explored(bdd_collector& kept) {
     states.for_each_state([&](const bdd& state) { kept.keep(state); });
-    for (const FSM_transition& transition : transitions) {
+    auto keep_transition = [&](const FSM_transition& transition) {
       kept.keep(transition.expression_trans);
       kept.keep(transition.actions);
-    }
+    };
+    for (const FSM_transition& transition : state_transitions) keep_transition(transition);
+    for (const FSM_transition& transition : handed_over) keep_transition(transition);
   }
 
   void collect_garbage() {
@@ -249,7 +263,12 @@ class reachable_exploration {
   std::list<FSM_input> inputs;
   std::list<std::string> output_names;
   output_filter filter;
-  std::list<FSM_transition> transitions;
+  // The transitions of the state being expanded, handed over once it is.
+  std::vector<FSM_transition> state_transitions;
+  state_transitions_sink hand_over;
+  // Transitions handed over that the one who took them keeps in here, so
+  // that they stay valid through the collections: the whole automaton.
+  std::list<FSM_transition> handed_over;
   state_numbering states;
   std::deque<bdd> queue;
   // Each state leaves behind the nodes of its forest copy and of its split;
@@ -381,17 +400,39 @@ void explore_by_compact_classes(reachable_exploration& exploration) {
   });
 }
 
+void explore_in_mode(reachable_exploration& exploration, exploration_mode mode) {
+  if (mode == exploration_mode::compact)
+    explore_by_compact_classes(exploration);
+  else
+    explore_by_input_split(exploration);
+}
+
 }  // namespace
 
-FSM* explore_reachable_states(b_automaton& automaton, const std::string& name,
-                              exploration_mode mode) {
+std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
+                                                        exploration_mode mode, const exploration_start& start,
+                                                        const state_transitions_sink& hand_over) {
   reachable_exploration exploration(automaton);
-  if (mode == exploration_mode::compact) {
-    explore_by_compact_classes(exploration);
-  } else {
-    explore_by_input_split(exploration);
-  }
+  if (!start(exploration.description(name))) return std::nullopt;
+  exploration.hand_over = hand_over;
+  explore_in_mode(exploration, mode);
+  return exploration.explored_registers();
+}
+
+FSM* explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode) {
+  reachable_exploration exploration(automaton);
+  std::list<FSM_transition>& transitions = exploration.handed_over;
+  exploration.hand_over = [&](int, std::vector<FSM_transition>& state_transitions) {
+    transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
+  };
+  explore_in_mode(exploration, mode);
+  const automaton_description description = exploration.description(name);
+  std::list<FSM_input> inputs(description.inputs.begin(), description.inputs.end());
+  std::list<std::string> outputs(description.outputs.begin(), description.outputs.end());
   // The compact automaton's trees wait for a writer that needs them: those
   // of millions of transitions take long to build.
-  return exploration.explicit_automaton(name, mode == exploration_mode::input_split);
+  FSM* explicit_automaton = new FSM(description.manager, name, 1, 0, inputs, outputs, std::move(transitions),
+                                    mode == exploration_mode::input_split);
+  explicit_automaton->set_state_registers(exploration.explored_registers());
+  return explicit_automaton;
 }

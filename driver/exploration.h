@@ -2,9 +2,14 @@
 #define NETFOLD_DRIVER_EXPLORATION_H
 
 #include "bdd/bddpp.h"
+#include "fsm/automaton_writer.h"
+#include "fsm/state_registers.h"
 
+#include <functional>
 #include <list>
+#include <optional>
 #include <string>
+#include <vector>
 
 class b_automaton;
 class FSM;
@@ -20,6 +25,22 @@ enum class exploration_mode {
   input_split,  ///< one per condition of the input split, with its trace
   compact       ///< one per distinct next state and outputs
 };
+
+/// Receives what the writers know before the first state is expanded; the
+/// exploration does not start when it returns false.
+using exploration_start = std::function<bool(const automaton_description&)>;
+/// Receives the transitions of each state as soon as it is expanded, the
+/// states in the order of their numbers from 1; it may take them over.
+using state_transitions_sink = std::function<void(int state, std::vector<FSM_transition>& transitions)>;
+
+/// Explores breadth first every state reachable from the automaton's initial
+/// state (number 1), printing progress on standard output, and hands each
+/// state's transitions over as soon as the state is expanded, so that they
+/// need not be kept. Returns the latch values of the states, nothing when
+/// `start` refused. A next-state evaluation that fails ends the process
+/// with exit code 1.
+std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode,
+                                         const exploration_start& start, const state_transitions_sink& hand_over);
 
 /// Explores breadth first every state reachable from the automaton's initial
 /// state, printing progress on standard output, and returns the explicit

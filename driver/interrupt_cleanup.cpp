@@ -36,6 +36,15 @@ extern "C" void remove_pending_files_and_end(int signal_number) {
   raise(signal_number);
 }
 
+// A run that ends through exit() before its outputs are complete (a
+// combinational loop met during the exploration, say) leaves no temporary
+// either.
+extern "C" void remove_pending_files_at_exit() {
+  interrupt_signals_held held;
+  for (const std::string& path : pending_files()) unlink(path.c_str());
+  pending_files().clear();
+}
+
 // A signal that the process was started with ignored (nohup, a background
 // job) stays ignored.
 void install_handlers_once() {
@@ -43,6 +52,7 @@ void install_handlers_once() {
   if (installed) return;
   installed = true;
   pending_files();  // made now: the handler must not allocate
+  atexit(remove_pending_files_at_exit);
   struct sigaction action = {};
   action.sa_handler = remove_pending_files_and_end;
   action.sa_mask = interrupt_signal_set();

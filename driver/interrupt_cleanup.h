@@ -8,8 +8,9 @@
 /// Creates a new empty file from `pattern` as mkstemp does (the pattern ends
 /// in XXXXXX and becomes the file's name) and returns its open descriptor, or
 /// -1 with errno set. Until release_temporary_file is called for it, the file
-/// is removed when SIGINT, SIGTERM or SIGHUP ends the process; the process
-/// then still ends by that signal, with the status it would have had.
+/// is removed when SIGINT, SIGTERM or SIGHUP ends the process (the process
+/// then still ends by that signal, with the status it would have had) or
+/// when the process calls exit.
 int create_temporary_file(std::string& pattern);
 
 /// The file at `path` is no longer removed on those signals: it has been

@@ -2,6 +2,7 @@
 
 #include "driver/descriptor_buffer.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/spool_file.h"
 #include "util/formspp.h"
 
 #include <limits.h>
@@ -88,6 +89,7 @@ struct output_set::pending_file {
   std::string temporary;  ///< empty once renamed into place or removed
   descriptor_buffer buffer;
   std::ostream stream;
+  std::shared_ptr<int> spool_error = std::make_shared<int>(0);  ///< the errno of its spools' first failure
 };
 
 output_set::output_set() = default;
@@ -106,14 +108,29 @@ std::ostream* output_set::open(const std::string& path) {
   return &files_.back()->stream;
 }
 
+std::unique_ptr<spool> output_set::open_spool(const std::string& path) {
+  auto file = std::find_if(files_.begin(), files_.end(),
+                           [&](const std::unique_ptr<pending_file>& pending) { return pending->path == path; });
+  if (file == files_.end()) return nullptr;
+  std::string temporary = temporary_pattern_for(path);
+  int descriptor = create_temporary_file(temporary);
+  if (descriptor < 0) {
+    report_failure(path, std::strerror(errno));
+    return nullptr;
+  }
+  return std::make_unique<spool_file>(temporary, descriptor, (*file)->spool_error);
+}
+
 namespace {
 
-// False, once reported, when any output to the file failed. A stream can
-// also fail without a system error (a writer that sets its state itself).
-bool finish_writing(const std::string& path, std::ostream& stream, descriptor_buffer& buffer) {
+// False, once reported, when any output to the file or to one of its spools
+// failed. A stream can also fail without a system error (a writer that sets
+// its state itself).
+bool finish_writing(const std::string& path, std::ostream& stream, descriptor_buffer& buffer, int spool_error) {
   bool closed = buffer.close();
-  if (closed && stream.good()) return true;
+  if (closed && stream.good() && spool_error == 0) return true;
   if (buffer.error() != 0) return report_failure(path, std::strerror(buffer.error()));
+  if (spool_error != 0) return report_failure(path, std::strerror(spool_error));
   return report_failure(path, "writing failed");
 }
 
@@ -128,7 +145,7 @@ std::string joined(const std::vector<std::string>& names) {
 bool output_set::commit() {
   bool all_written = true;
   for (const std::unique_ptr<pending_file>& file : files_)
-    all_written &= finish_writing(file->path, file->stream, file->buffer);
+    all_written &= finish_writing(file->path, file->stream, file->buffer, *file->spool_error);
   if (!all_written) {
     abandon();
     return false;

@@ -1,6 +1,8 @@
 #ifndef NETFOLD_DRIVER_OUTPUT_FILE_H
 #define NETFOLD_DRIVER_OUTPUT_FILE_H
 
+#include "fsm/automaton_writer.h"
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -37,6 +39,12 @@ class output_set {
 
   /// Removes every temporary; the final names stay as they were.
   void abandon();
+
+  /// A spool on a new temporary file beside `path`, which open has given a
+  /// stream: a failure to write or read the spool is that file's failure,
+  /// reported by commit with the system's reason. Null, once reported as
+  /// open would, when no temporary can be created.
+  std::unique_ptr<spool> open_spool(const std::string& path);
 
  private:
   struct pending_file;

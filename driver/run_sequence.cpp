@@ -8,36 +8,37 @@
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
 #include "driver/reset_start.h"
-#include "fsm/FSM.h"
+#include "driver/streaming_outputs.h"
+#include "fsm/automaton_writer.h"
 #include "util/formspp.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <sstream>
 
 namespace {
 
-using automaton_writer = void (*)(const FSM&, std::ostream&);
-
 struct output_format {
   bool run_request::*requested;
   std::string run_request::*file;
-  automaton_writer write;
+  std::unique_ptr<automaton_writer> (*make_writer)(const automaton_description&, const spool_maker&);
+  const char* ending;
 };
 
-// The writers run in this order whatever the order of the options.
+// The writers finish in this order whatever the order of the options. The
+// listing's file has always ended with a blank line after the listing.
 const output_format output_formats[] = {
-    {&run_request::doc, &run_request::doc_file,
-     [](const FSM& automaton, std::ostream& os) { os << automaton << std::endl; }},
-    {&run_request::oc, &run_request::oc_file, [](const FSM& automaton, std::ostream& os) { automaton.OC5_put(os); }},
-    {&run_request::morvik, &run_request::morvik_file,
-     [](const FSM& automaton, std::ostream& os) { automaton.ZRT_put(os); }},
-    {&run_request::kiss, &run_request::kiss_file,
-     [](const FSM& automaton, std::ostream& os) { automaton.KISS2_put(os); }},
-    {&run_request::dot, &run_request::dot_file, [](const FSM& automaton, std::ostream& os) { automaton.DOT_put(os); }},
+    {&run_request::doc, &run_request::doc_file, make_readable_writer, "\n"},
+    {&run_request::oc, &run_request::oc_file, make_oc_writer, ""},
+    {&run_request::morvik, &run_request::morvik_file, make_morvik_writer, ""},
+    {&run_request::kiss, &run_request::kiss_file, make_kiss_writer, ""},
+    {&run_request::dot, &run_request::dot_file, make_dot_writer, ""},
 };
 
 // Checked before the exploration, which may take hours, rather than after.
@@ -49,19 +50,44 @@ bool requested_outputs_can_be_written(const run_request& request) {
   return all_writable;
 }
 
-// The files replace the previous ones together, once all are complete. A
-// file that could not be written spoils the whole set, so the writers after
-// it are not run.
-bool write_requested_outputs(const run_request& request, const FSM& automaton) {
-  output_set outputs;
-  for (const output_format& format : output_formats) {
-    if (!(request.*format.requested)) continue;
-    std::ostream* out = outputs.open(request.*format.file);
-    if (out == nullptr) return false;
-    format.write(automaton, *out);
-    if (!out->flush()) break;
-  }
-  return outputs.commit();
+std::vector<requested_output> requested_outputs(const run_request& request) {
+  std::vector<requested_output> requested;
+  for (const output_format& format : output_formats)
+    if (request.*format.requested) requested.push_back({request.*format.file, format.make_writer, format.ending});
+  return requested;
+}
+
+// The writers get each state's transitions as soon as it is expanded, so
+// that the transitions are never all held at once; the files replace the
+// previous ones together, once all are complete, and only when the whole
+// exploration went through.
+int explore_and_write(b_automaton& automaton, const run_request& request) {
+  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
+  streaming_outputs outputs;
+  int states_number = 0;
+  std::optional<state_registers> registers = explore_reachable_states(
+      automaton, request.base_name, mode,
+      [&](automaton_description description) {
+        description.irredundant_conditions = request.compact;
+        description.warn_empty_actions = !request.compact;
+        return outputs.open(requested_outputs(request), description);
+      },
+      [&](int state, std::vector<FSM_transition>& transitions) {
+        for (const FSM_transition& transition : transitions)
+          states_number = std::max({states_number, transition.pre_state + 1, transition.post_state + 1});
+        outputs.add_state(state, transitions);
+      });
+  if (!registers) return 1;
+  // A loop the exploration went through still makes an automaton that is
+  // not the circuit's: nothing is written.
+  if (report_combinational_loop(automaton)) return 1;
+  automaton_totals totals;
+  totals.states_number = states_number;
+  totals.variables_number = static_cast<int>(automaton.manager_associe()->nb_vars);
+  totals.registers = &*registers;
+  bool all_written = outputs.finish(totals);
+  std::cout << "GENERATION TERMINATED ..." << std::endl;
+  return all_written ? 0 : 1;
 }
 
 // The log only keeps what the reader skipped: a log that cannot be written
@@ -131,14 +157,5 @@ int run_netlist(const run_request& request) {
   if (!request.reset_input.empty() &&
       !start_from_reset(automaton, request.reset_input, request.reset_active_low))
     return 1;
-  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
-  std::unique_ptr<FSM> explicit_automaton(explore_reachable_states(automaton, request.base_name, mode));
-  explicit_automaton->irredundant_conditions = request.compact;
-  explicit_automaton->warn_empty_actions = !request.compact;
-  // A loop the exploration went through still makes an automaton that is
-  // not the circuit's: nothing is written.
-  if (report_combinational_loop(automaton)) return 1;
-  bool all_written = write_requested_outputs(request, *explicit_automaton);
-  std::cout << "GENERATION TERMINATED ..." << std::endl;
-  return all_written ? 0 : 1;
+  return explore_and_write(automaton, request);
 }

@@ -1,12 +1,10 @@
 #include "fsm/FSM.h"
 
-#include "fsm/internal/tree_shape.h"
+#include "fsm/automaton_writer.h"
 
 #include "util/list_helpers.h"
 
-#include <algorithm>
 #include <iostream>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -29,29 +27,6 @@ std::vector<std::vector<int>> transitions_by_pre_state(const FSM_transition* tra
     if (pre_state >= 0 && pre_state < states_number) groups[pre_state].push_back(t);
   }
   return groups;
-}
-
-// The variables tested by a state's tree, by decreasing number of conditions
-// they occur in, the lower index first on a tie. `counters` has one entry per
-// variable, is all zero on entry and is left all zero; only the entries of
-// variables that occur are touched, so the cost follows the state's
-// transitions, not the manager's variable count.
-std::list<long> state_variable_order(bddpp_manager& manager, const bdd* conditions,
-                                     const std::vector<int>& state_transitions,
-                                     std::vector<int>& counters) {
-  std::vector<long> present;
-  for (int t : state_transitions) {
-    for (long index : manager.set_of_index_depend_on(conditions[t])) {
-      if (index < 0 || index >= static_cast<long>(counters.size())) continue;
-      if (counters[index]++ == 0) present.push_back(index);
-    }
-  }
-  std::sort(present.begin(), present.end(), [&](long a, long b) {
-    if (counters[a] != counters[b]) return counters[a] > counters[b];
-    return a < b;
-  });
-  for (long index : present) counters[index] = 0;
-  return std::list<long>(present.begin(), present.end());
 }
 
 }  // namespace
@@ -143,64 +118,18 @@ BTree<FSM_dec_node>** FSM::built_decision_trees() const {
 void FSM::build_decision_trees() const {
   decision_trees = new BTree<FSM_dec_node>*[states_number];
   std::vector<std::vector<int>> groups = transitions_by_pre_state(transitions, transitions_number, states_number);
-  std::vector<int> counters(variables_number, 0);
-  std::vector<bdd> state_conditions, state_actions;
-  std::vector<int> state_post_states;
-  // The key of a state's conditions, when all of them are handles of the
-  // automaton's manager; empty otherwise, and the tree is then made afresh.
-  std::map<std::vector<std::pair<const bdd_node*, int>>, decision_tree_shape> shapes;
-  std::vector<std::pair<const bdd_node*, int>> key;
-  auto key_of_conditions = [&] {
-    key.clear();
-    for (const bdd& condition : state_conditions) {
-      if (manager == nullptr || condition.node() == nullptr || condition.manager_ref() != manager) {
-        key.clear();
-        return false;
-      }
-      key.emplace_back(condition.node(), condition.link_type());
-    }
-    return true;
-  };
+  decision_tree_builder builder(manager);
+  std::vector<const FSM_transition*> state_transitions;
   for (int s = 0; s < states_number; ++s) {
-    const std::vector<int>& state_transitions = groups[s];
-    state_conditions.clear();
-    state_post_states.clear();
-    state_actions.clear();
-    for (int t : state_transitions) {
-      state_conditions.push_back(conditions[t]);
-      state_post_states.push_back(transitions[t].post_state);
-      state_actions.push_back(transitions[t].actions);
-    }
-    const bool shared = key_of_conditions();
-    auto found = shared ? shapes.find(key) : shapes.end();
-    if (found == shapes.end()) {
-      std::list<long> order;
-      if (manager != nullptr)
-        order = state_variable_order(*manager, conditions, state_transitions, counters);
-      decision_tree_shape shape =
-          decision_tree_shape_of(order, manager, static_cast<int>(state_transitions.size()),
-                                 state_conditions.data());
-      if (!shared) {
-        decision_trees[s] = decision_tree_of_shape(shape, s, manager, state_post_states.data(),
-                                                   state_actions.data());
-        continue;
-      }
-      found = shapes.emplace(key, std::move(shape)).first;
-    }
-    decision_trees[s] = decision_tree_of_shape(found->second, s, manager,
-                                               state_post_states.data(), state_actions.data());
+    state_transitions.clear();
+    for (int t : groups[s]) state_transitions.push_back(&transitions[t]);
+    decision_trees[s] = builder.tree_of(s, state_transitions.data(), state_transitions.size());
   }
 }
 
 FSM::~FSM() {
   delete[] conditions;
-  for (int s = 0; decision_trees != nullptr && s < states_number; ++s) {
-    BTree<FSM_dec_node>* tree = decision_trees[s];
-    BTree_node<FSM_dec_node>* root = tree->node();
-    while (root != nullptr && root->father != nullptr) root = root->father;
-    delete root;
-    delete tree;
-  }
+  for (int s = 0; decision_trees != nullptr && s < states_number; ++s) delete_decision_tree(decision_trees[s]);
   delete[] decision_trees;
   delete[] inputs;
   delete[] transitions;

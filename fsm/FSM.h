@@ -127,6 +127,8 @@ class FSM {
   const std::vector<std::string>& register_names() const;
   /// The latch values of `state`, one per register name; empty when unknown.
   std::vector<bool> state_values(int state) const;
+  /// The latch values of every state.
+  const state_registers& state_register_table() const { return registers; }
 
   /// The name of input i; "?" and a message on standard error when i is
   /// out of range.

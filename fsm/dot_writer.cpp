@@ -1,10 +1,13 @@
 #include "fsm/FSM.h"
 
+#include "fsm/automaton_writer.h"
+
 #include "fsm/internal/bdd_memo.h"
 #include "fsm/internal/register_fields.h"
 
 #include <algorithm>
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -137,39 +140,67 @@ std::string state_label(int state, const std::vector<std::string>& register_text
   return '"' + label + '"';
 }
 
-void write_state(std::ostream& os, const FSM& fsm, int state, const std::vector<register_field>& fields) {
+void write_state(std::ostream& os, int state, bool initial, const std::vector<bool>& values,
+                 const std::vector<register_field>& fields) {
   os << "  " << state;
   std::vector<std::string> attributes;
-  if (state == fsm.initial_state) attributes.push_back("shape=doublecircle");
-  const std::vector<bool> values = fields.empty() ? std::vector<bool>() : fsm.state_values(state);
+  if (initial) attributes.push_back("shape=doublecircle");
   if (!values.empty()) attributes.push_back("label=" + state_label(state, register_field_texts(fields, values)));
   for (std::size_t a = 0; a < attributes.size(); ++a) os << (a == 0 ? " [" : ", ") << attributes[a];
   if (!attributes.empty()) os << ']';
   os << ";\n";
 }
 
-}  // namespace
-
 // States keep the numbers of the readable listing. The initial state is drawn
 // with a double circle: netfold's automata have no final state that the usual
-// meaning of that mark could be confused with.
-std::ostream& FSM::DOT_put(std::ostream& os) const {
-  os << "digraph " << quoted(name) << " {\n"
-     << "  label=" << quoted(name) << ";\n"
-     << "  labelloc=t;\n"
-     << "  rankdir=LR;\n"
-     << "  node [shape=circle];\n";
-  // Without transitions the initial state is still there to draw.
-  int last_state = states_number > 0 ? states_number - 1 : initial_state;
-  const std::vector<register_field> fields = register_fields_of(register_names());
-  for (int s = 1; s <= last_state; ++s) write_state(os, *this, s, fields);
-  edge_labels labels(irredundant_conditions);
-  for (int t = 0; t < transitions_number; ++t) {
-    const FSM_transition& transition = transitions[t];
-    os << "  " << transition.pre_state << " -> " << transition.post_state
-       << " [label=" << quoted(labels.of(transition)) << "];\n";
+// meaning of that mark could be confused with. The edges wait in a spool for
+// the nodes, which come first and are known at the end.
+class dot_writer : public automaton_writer {
+ public:
+  dot_writer(const automaton_description& description, const spool_maker& make_spool)
+      : description(description), labels(description.irredundant_conditions), edges(make_spool()) {}
+
+  void add_transitions(const FSM_transition* transitions, std::size_t count) override {
+    std::ostream& os = edges->stream();
+    for (std::size_t t = 0; t < count; ++t)
+      os << "  " << transitions[t].pre_state << " -> " << transitions[t].post_state
+         << " [label=" << quoted(labels.of(transitions[t])) << "];\n";
   }
-  os << "}\n";
-  os.flush();
+
+  void finish(const automaton_totals& totals, std::ostream& os) override {
+    os << "digraph " << quoted(description.name) << " {\n"
+       << "  label=" << quoted(description.name) << ";\n"
+       << "  labelloc=t;\n"
+       << "  rankdir=LR;\n"
+       << "  node [shape=circle];\n";
+    // Without transitions the initial state is still there to draw.
+    int last_state = totals.states_number > 0 ? totals.states_number - 1 : description.initial_state;
+    const std::vector<register_field> fields =
+        totals.registers != nullptr ? register_fields_of(totals.registers->names()) : std::vector<register_field>();
+    for (int s = 1; s <= last_state; ++s) {
+      const std::vector<bool> values = fields.empty() ? std::vector<bool>() : totals.registers->values_of(s);
+      write_state(os, s, s == description.initial_state, values, fields);
+    }
+    edges->copy_to(os);
+    os << "}\n";
+    os.flush();
+  }
+
+ private:
+  automaton_description description;
+  edge_labels labels;
+  std::unique_ptr<spool> edges;
+};
+
+}  // namespace
+
+std::unique_ptr<automaton_writer> make_dot_writer(const automaton_description& description,
+                                                  const spool_maker& make_spool) {
+  return std::make_unique<dot_writer>(description, make_spool);
+}
+
+std::ostream& FSM::DOT_put(std::ostream& os) const {
+  std::unique_ptr<automaton_writer> writer = make_dot_writer(description_of(*this), make_memory_spool);
+  write_whole_automaton(*this, *writer, os);
   return os;
 }

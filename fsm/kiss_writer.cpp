@@ -1,9 +1,12 @@
 #include "fsm/FSM.h"
 
+#include "fsm/automaton_writer.h"
+
 #include "fsm/internal/bdd_memo.h"
 #include "fsm/internal/register_fields.h"
 
 #include <list>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -61,9 +64,10 @@ class condition_rows_maker {
   std::vector<int> literals;
 };
 
-std::string output_column(const FSM_transition& transition, int actions_number, std::string* actions) {
-  std::string column(actions_number, '0');
-  for (int index : transition.get_ident_actions_list(actions_number, actions)) column[index] = '1';
+std::string output_column(const FSM_transition& transition, std::vector<std::string>& actions) {
+  std::string column(actions.size(), '0');
+  for (int index : transition.get_ident_actions_list(static_cast<int>(actions.size()), actions.data()))
+    column[index] = '1';
   return column;
 }
 
@@ -92,15 +96,16 @@ void write_names_comment(std::ostream& os, const char* title, const std::vector<
 // the netlist: the names of the input and output columns, and the latch
 // values of each of the `states` states that has them, under the table's
 // state number.
-void write_comments(std::ostream& os, const FSM& fsm, int states) {
+void write_comments(std::ostream& os, const automaton_description& description, const state_registers* registers,
+                    int states) {
   std::vector<std::string> input_names;
-  for (int i = 0; i < fsm.inputs_number; ++i) input_names.push_back(fsm.inputs[i].my_name());
+  for (const FSM_input& input : description.inputs) input_names.push_back(input.my_name());
   write_names_comment(os, "inputs", input_names);
-  write_names_comment(os, "outputs", std::vector<std::string>(fsm.actions, fsm.actions + fsm.actions_number));
-  if (fsm.register_names().empty()) return;
-  const std::vector<register_field> fields = register_fields_of(fsm.register_names());
+  write_names_comment(os, "outputs", description.outputs);
+  if (registers == nullptr || registers->names().empty()) return;
+  const std::vector<register_field> fields = register_fields_of(registers->names());
   for (int state = 1; state <= states; ++state) {
-    const std::vector<bool> values = fsm.state_values(state);
+    const std::vector<bool> values = registers->values_of(state);
     if (values.empty()) continue;
     os << "# state " << state - 1 << ':';
     for (const std::string& text : register_field_texts(fields, values)) os << ' ' << text;
@@ -108,48 +113,70 @@ void write_comments(std::ostream& os, const FSM& fsm, int states) {
   }
 }
 
+// States are written k - 1 as in the morvik format, so the reset state is 0,
+// which is where KISS2 readers that number states start; its lines come
+// first, which the exploration gives first. Transitions by the million share
+// a few thousand conditions and products of outputs: the rows of each are
+// made once. The lines wait in a spool for the header, which counts them.
+class kiss_writer : public automaton_writer {
+ public:
+  kiss_writer(const automaton_description& description, const spool_maker& make_spool)
+      : description(description), table_lines(make_spool()) {
+    // Without a manager there is no transition to write.
+    if (description.manager != nullptr)
+      make_rows.emplace(*description.manager, description.inputs.data(), static_cast<int>(description.inputs.size()),
+                        description.irredundant_conditions);
+  }
+
+  bool initial_state_first() const override { return true; }
+
+  void add_transitions(const FSM_transition* transitions, std::size_t count) override {
+    if (!make_rows) return;
+    for (std::size_t t = 0; t < count; ++t) {
+      const FSM_transition& transition = transitions[t];
+      const std::string& outputs = output_columns.get(
+          transition.actions, [&](const bdd&) { return output_column(transition, description.outputs); });
+      const condition_rows& rows = rows_of_condition.get(transition.expression_trans,
+                                                         [&](const bdd& f) { return (*make_rows)(f); });
+      write_rows(table_lines->stream(), rows, description.inputs.size(), transition.pre_state - 1,
+                 transition.post_state - 1, outputs);
+      rows_number += rows.count;
+    }
+  }
+
+  void finish(const automaton_totals& totals, std::ostream& os) override {
+    // Without transitions the reset state is still a state.
+    const int initial_state = description.initial_state;
+    int states = totals.states_number > 0 ? totals.states_number - 1 : (initial_state > 0 ? initial_state : 0);
+    write_comments(os, description, totals.registers, states);
+    os << ".i " << description.inputs.size() << '\n'
+       << ".o " << description.outputs.size() << '\n'
+       << ".p " << rows_number << '\n'
+       << ".s " << states << '\n'
+       << ".r " << initial_state - 1 << '\n';
+    table_lines->copy_to(os);
+    os << ".e\n";
+    os.flush();
+  }
+
+ private:
+  automaton_description description;
+  std::unique_ptr<spool> table_lines;
+  std::optional<condition_rows_maker> make_rows;
+  bdd_memo<condition_rows> rows_of_condition;
+  bdd_memo<std::string> output_columns;
+  std::size_t rows_number = 0;
+};
+
 }  // namespace
 
-// States are written k - 1 as in the morvik format, so the reset state is 0,
-// which is where KISS2 readers that number states start. Transitions by the
-// million share a few thousand conditions and products of outputs: the rows
-// of each are made once, and wait as input columns only until the header
-// has counted them.
-std::ostream& FSM::KISS2_put(std::ostream& os) const {
-  // The reset state's lines come first, then the others in transition order.
-  std::vector<int> order;
-  if (manager != nullptr) {
-    for (int t = 0; t < transitions_number; ++t)
-      if (transitions[t].pre_state == initial_state) order.push_back(t);
-    for (int t = 0; t < transitions_number; ++t)
-      if (transitions[t].pre_state != initial_state) order.push_back(t);
-  }
-  // Without a manager there is no transition to write.
-  std::optional<condition_rows_maker> make_rows;
-  if (manager != nullptr) make_rows.emplace(*manager, inputs, inputs_number, irredundant_conditions);
-  bdd_memo<condition_rows> rows_of_condition;
-  auto rows_of = [&](const bdd& condition) -> const condition_rows& {
-    return rows_of_condition.get(condition, [&](const bdd& f) { return (*make_rows)(f); });
-  };
-  std::size_t rows = 0;
-  for (int t : order) rows += rows_of(conditions[t]).count;
+std::unique_ptr<automaton_writer> make_kiss_writer(const automaton_description& description,
+                                                   const spool_maker& make_spool) {
+  return std::make_unique<kiss_writer>(description, make_spool);
+}
 
-  // Without transitions the reset state is still a state.
-  int states = states_number > 0 ? states_number - 1 : (initial_state > 0 ? initial_state : 0);
-  write_comments(os, *this, states);
-  os << ".i " << inputs_number << '\n'
-     << ".o " << actions_number << '\n'
-     << ".p " << rows << '\n'
-     << ".s " << states << '\n'
-     << ".r " << initial_state - 1 << '\n';
-  bdd_memo<std::string> output_columns;
-  for (int t : order) {
-    const FSM_transition& transition = transitions[t];
-    const std::string& outputs = output_columns.get(
-        transition.actions, [&](const bdd&) { return output_column(transition, actions_number, actions); });
-    write_rows(os, rows_of(conditions[t]), inputs_number, transition.pre_state - 1, transition.post_state - 1, outputs);
-  }
-  os << ".e\n";
-  os.flush();
+std::ostream& FSM::KISS2_put(std::ostream& os) const {
+  std::unique_ptr<automaton_writer> writer = make_kiss_writer(description_of(*this), make_memory_spool);
+  write_whole_automaton(*this, *writer, os);
   return os;
 }

@@ -1,78 +1,126 @@
 #include "fsm/FSM.h"
 
+#include "fsm/automaton_writer.h"
+
 #include "fsm/internal/bdd_memo.h"
 
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
-// Every line ends with a plain '\n' and the stream is flushed once at the
-// end: the bytes are those of a flush per line, without its cost.
-std::ostream& FSM::ZRT_put(std::ostream& os) const {
-  os << "Name: " << name << " : 0;\n"
-     << "Type: \nbool\n;\n\n"
-     << "Input: ";
-  for (int i = 0; i < inputs_number; ++i) {
-    if (i > 0) os << ",\n";
-    os << inputs[i].my_name() << ": bool";
-  }
-  os << ";\n\n"
-     << "Sensor: \n;\n\n"
-     << "Output: ";
-  for (int k = 0; k < actions_number; ++k) {
-    if (k > 0) os << ", \n";
-    os << actions[k] << ": bool";
-  }
-  os << ";\n"
-     << "Local: \n;\n\n"
-     << "Variable: \n;\n\n"
-     << "Run: \n;\n\n"
-     << "Function: \n;\n\n"
-     << "Constant: \n;\n\n"
-     << "Star: \n";
-  for (int i = 0; i < states_number; ++i)
-    os << "NS: \"state" << i << "\" 1 1 : -1 : " << (i + 1 < states_number ? ',' : ';') << '\n';
+namespace {
 
-  os << "\nTransition:\n"
-     << "From: -1  To: " << initial_state - 1 << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,\n";
+// The transitions wait in a spool for the state list, which the header
+// gives first; the separator after each transition is written once the next
+// one shows it was not the last. Every line ends with a plain '\n' and the
+// stream is flushed once at the end: the bytes are those of a flush per
+// line, without its cost.
+class morvik_writer : public automaton_writer {
+ public:
+  morvik_writer(const automaton_description& description, const spool_maker& make_spool)
+      : description(description), transition_lines(make_spool()) {}
+
+  void add_transitions(const FSM_transition* transitions, std::size_t count) override {
+    std::ostream& os = transition_lines->stream();
+    for (std::size_t t = 0; t < count; ++t) {
+      if (transitions_number++ > 0) os << ",\n";
+      put_transition(os, transitions[t]);
+    }
+  }
+
+  void finish(const automaton_totals& totals, std::ostream& os) override {
+    write_declarations(os);
+    for (int i = 0; i < totals.states_number; ++i)
+      os << "NS: \"state" << i << "\" 1 1 : -1 : " << (i + 1 < totals.states_number ? ',' : ';') << '\n';
+    os << "\nTransition:\n"
+       << "From: -1  To: " << description.initial_state - 1 << " By: 0.0, 0.0 : 0.0 0.0 \"\" / ,\n";
+    transition_lines->copy_to(os);
+    if (transitions_number > 0) os << ";\n";
+    os << '\n';
+    os.flush();
+  }
+
+ private:
+  void write_declarations(std::ostream& os) const {
+    os << "Name: " << description.name << " : 0;\n"
+       << "Type: \nbool\n;\n\n"
+       << "Input: ";
+    for (std::size_t i = 0; i < description.inputs.size(); ++i) {
+      if (i > 0) os << ",\n";
+      os << description.inputs[i].my_name() << ": bool";
+    }
+    os << ";\n\n"
+       << "Sensor: \n;\n\n"
+       << "Output: ";
+    for (std::size_t k = 0; k < description.outputs.size(); ++k) {
+      if (k > 0) os << ", \n";
+      os << description.outputs[k] << ": bool";
+    }
+    os << ";\n"
+       << "Local: \n;\n\n"
+       << "Variable: \n;\n\n"
+       << "Run: \n;\n\n"
+       << "Function: \n;\n\n"
+       << "Constant: \n;\n\n"
+       << "Star: \n";
+  }
+
   // Conditions and products of outputs repeat from state to state: each
   // text is made once. A handle of another manager than the one that
   // prints it is printed without the memo, which is keyed by the handle.
-  bdd_memo<std::string> condition_texts;
-  auto condition_text = [&](const bdd& f) {
-    return ::condition_text(*manager, f, irredundant_conditions, " or ", " and ", "not ");
-  };
-  std::map<bddpp_manager*, bdd_memo<std::string>> emitted_texts;
-  auto emitted_text = [&](const FSM_transition& transition) {
+  void put_transition(std::ostream& os, const FSM_transition& transition) {
+    bddpp_manager* manager = description.manager;
+    os << "From: " << transition.pre_state - 1 << " To: " << transition.post_state - 1
+       << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"";
+    const bdd& condition = transition.expression_trans;
+    if (manager != nullptr) {
+      if (manager->Bdd_is_tautology(condition, 1))
+        os << "tick";
+      else if (condition.manager_ref() == manager)
+        os << condition_texts.get(condition, [&](const bdd& f) { return condition_text(f); });
+      else
+        os << condition_text(condition);
+    }
+    os << "\" / ";
+    if (transition.manager != nullptr && transition.actions.manager_ref() == transition.manager)
+      os << emitted_texts[transition.manager].get(transition.actions,
+                                                  [&](const bdd&) { return emitted_text(transition); });
+    else
+      os << emitted_text(transition);
+  }
+
+  std::string condition_text(const bdd& f) const {
+    return ::condition_text(*description.manager, f, description.irredundant_conditions, " or ", " and ", "not ");
+  }
+
+  std::string emitted_text(const FSM_transition& transition) {
     std::string text;
-    for (int index : transition.get_ident_actions_list(actions_number, actions)) {
+    for (int index : transition.get_ident_actions_list(static_cast<int>(description.outputs.size()),
+                                                       description.outputs.data())) {
       text += std::to_string(index);
       text += ' ';
     }
     return text;
-  };
-  for (int t = 0; t < transitions_number; ++t) {
-    const FSM_transition& transition = transitions[t];
-    os << "From: " << transition.pre_state - 1 << " To: " << transition.post_state - 1
-       << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"";
-    if (manager != nullptr) {
-      if (manager->Bdd_is_tautology(conditions[t], 1))
-        os << "tick";
-      else if (conditions[t].manager_ref() == manager)
-        os << condition_texts.get(conditions[t], condition_text);
-      else
-        os << condition_text(conditions[t]);
-    }
-    os << "\" / ";
-    if (transition.manager != nullptr && transition.actions.manager_ref() == transition.manager)
-      os << emitted_texts[transition.manager].get(
-          transition.actions, [&](const bdd&) { return emitted_text(transition); });
-    else
-      os << emitted_text(transition);
-    os << (t + 1 < transitions_number ? ',' : ';') << '\n';
   }
-  os << '\n';
-  os.flush();
+
+  automaton_description description;
+  std::unique_ptr<spool> transition_lines;
+  long transitions_number = 0;
+  bdd_memo<std::string> condition_texts;
+  std::map<bddpp_manager*, bdd_memo<std::string>> emitted_texts;
+};
+
+}  // namespace
+
+std::unique_ptr<automaton_writer> make_morvik_writer(const automaton_description& description,
+                                                     const spool_maker& make_spool) {
+  return std::make_unique<morvik_writer>(description, make_spool);
+}
+
+std::ostream& FSM::ZRT_put(std::ostream& os) const {
+  std::unique_ptr<automaton_writer> writer = make_morvik_writer(description_of(*this), make_memory_spool);
+  write_whole_automaton(*this, *writer, os);
   return os;
 }

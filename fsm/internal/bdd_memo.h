@@ -3,11 +3,15 @@
 
 // The writers print the same few conditions and output products on tens of
 // thousands of transitions and tree leaves; a memo computes the text of each
-// function once per print.
+// function once per print. A writer fed while the exploration runs sees the
+// manager collect its nodes: a node then no longer names the same function,
+// and the memo starts afresh.
 
 #include "bdd/bddpp.h"
+#include "bdd/collector.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +29,7 @@ class bdd_memo {
       uncached_ = compute(f);
       return uncached_;
     }
+    forget_collected(f.manager_ref());
     const key handle{f.manager_ref(), f.node(), f.link_type()};
     auto found = values_.find(handle);
     if (found != values_.end()) return found->second;
@@ -32,6 +37,14 @@ class bdd_memo {
   }
 
  private:
+  void forget_collected(const bddpp_manager* manager) {
+    const std::uint64_t collections = manager != nullptr ? bdd_collections_of(manager) : 0;
+    if (manager == manager_ && collections == collections_) return;
+    if (manager_ != nullptr) values_.clear();
+    manager_ = manager;
+    collections_ = collections;
+  }
+
   struct key {
     const bddpp_manager* manager;
     const bdd_node* node;
@@ -47,6 +60,8 @@ class bdd_memo {
   };
   std::unordered_map<key, Value, key_hash> values_;
   Value uncached_;
+  const bddpp_manager* manager_ = nullptr;
+  std::uint64_t collections_ = 0;
 };
 
 #endif

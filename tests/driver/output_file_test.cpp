@@ -345,4 +345,53 @@ TEST(OutputFiles, InterruptingTheProgramWhileItWritesLeavesNoTemporary) {
   }
 }
 
+std::size_t partial_files_in(const std::string& directory) {
+  std::size_t count = 0;
+  for (const std::string& name : names_in(directory)) count += name.find(".partial-") != std::string::npos;
+  return count;
+}
+
+// True once the exploration has written part of a body to a spool: more
+// temporaries than the five outputs, one of them no longer empty.
+bool spools_hold_text(const std::string& directory) {
+  if (partial_files_in(directory) <= std::size(every_format)) return false;
+  for (const std::string& name : names_in(directory)) {
+    struct stat info;
+    if (name.find(".partial-") != std::string::npos && stat((directory + "/" + name).c_str(), &info) == 0 &&
+        info.st_size > 0)
+      return true;
+  }
+  return false;
+}
+
+// The files are written while the states are explored, their bodies to
+// spools beside them: a run interrupted then keeps every previous file and
+// leaves neither an output's temporary nor a spool.
+TEST(OutputFiles, InterruptingTheExplorationLeavesThePreviousFilesAndNoSpool) {
+  std::string directory = make_temporary_directory();
+  write_file(directory + "/t.blif", counter(12));
+  for (const output_format& format : every_format) write_file(directory + "/t" + format.suffix, "previous\n");
+  pid_t netfold = fork();
+  ASSERT_GE(netfold, 0);
+  if (netfold == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  bool caught = false;
+  while (!caught && waitpid(netfold, &status, WNOHANG) == 0) caught = spools_hold_text(directory);
+  ASSERT_TRUE(caught) << "the run ended before its spools held any text";
+  kill(netfold, SIGTERM);
+  waitpid(netfold, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(partial_files_in(directory), 0u);
+  for (const output_format& format : every_format)
+    EXPECT_EQ(read_file(directory + "/t" + format.suffix), "previous\n") << format.suffix;
+}
+
 }  // namespace

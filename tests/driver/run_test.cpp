@@ -96,6 +96,8 @@ TEST(RunSequence, CompactRunOnACombinationalLoopFailsAsTheDefaultRunDoes) {
   const std::string message = plain.err.substr(plain.err.find("ERROR IN EVALUATION"));
   EXPECT_EQ(compact.err, "preparsing file ...\nparsing terminated ...\n" + message);
   EXPECT_FALSE(file_exists(directory + "/k.doc"));
+  EXPECT_EQ(netfold_test::names_in(directory), (std::vector<std::string>{"k.blif", "k.log"}))
+      << "the outputs' temporaries and spools are gone";
 }
 
 TEST(RunSequence, OnlyRequestedFilesAreWritten) {

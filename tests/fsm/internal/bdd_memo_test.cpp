@@ -1,5 +1,7 @@
 #include "fsm/internal/bdd_memo.h"
 
+#include "bdd/collector.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,32 @@ TEST_F(BddMemo, AFunctionIsComputedOnceAndAnEmptyHandleEveryTime) {
         f.node() == nullptr ? "empty" : manager.Print_sop_to_String("+", ".", "!", "", f, 1);
     EXPECT_EQ(text, expected) << request.handle;
   }
+}
+
+// A collection may free a node and make it again for another function: the
+// memo, keyed by nodes, starts afresh after each collection of its manager,
+// even for a function that was kept through it.
+TEST_F(BddMemo, ACollectionOfTheManagerEmptiesTheMemo) {
+  bdd_collector collector(&manager);
+  const bdd f = manager.Bdd_and(a, b);
+  bdd_memo<std::string> memo;
+  int computations = 0;
+  auto text_of = [&](const bdd& g) {
+    ++computations;
+    return manager.Print_sop_to_String("+", ".", "!", "", g, 1);
+  };
+  memo.get(f, text_of);
+  memo.get(f, text_of);
+  EXPECT_EQ(computations, 1);
+  collector.keep(f);
+  collector.collect();
+  EXPECT_EQ(memo.get(f, text_of), "a.b");
+  EXPECT_EQ(computations, 2);
+  const bdd g = manager.Bdd_or(a, b);
+  const std::string g_text = manager.Print_sop_to_String("+", ".", "!", "", g, 1);
+  EXPECT_EQ(memo.get(g, text_of), g_text);
+  EXPECT_EQ(memo.get(f, text_of), "a.b");
+  EXPECT_EQ(computations, 3);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#ifndef NETFOLD_FSM_AUTOMATON_WRITER_H
+#define NETFOLD_FSM_AUTOMATON_WRITER_H
+
+// Writers that take the automaton state by state, as the exploration expands
+// the states, so that no one holds every transition at once. A format whose
+// header counts what follows (transitions, states, table lines) keeps its
+// body in spools until the end and then writes the header and the spools.
+
+#include "bdd/bddpp.h"
+#include "fsm/FSM.h"
+#include "fsm/state_registers.h"
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A store for text written before what comes ahead of it in its file is
+/// known.
+class spool {
+ public:
+  virtual ~spool() = default;
+  /// Where the text goes.
+  virtual std::ostream& stream() = 0;
+  /// Appends everything written so far to `os`.
+  virtual void copy_to(std::ostream& os) = 0;
+};
+
+/// Makes a new empty spool each time it is called.
+using spool_maker = std::function<std::unique_ptr<spool>()>;
+
+/// A spool that keeps its text in memory, for automata built whole.
+std::unique_ptr<spool> make_memory_spool();
+
+/// What a writer knows from the start: everything but the transitions.
+struct automaton_description {
+  bddpp_manager* manager = nullptr;
+  std::string name;
+  std::vector<FSM_input> inputs;
+  std::vector<std::string> outputs;
+  int initial_state = 1;
+  int final_state = 0;
+  /// As FSM::irredundant_conditions.
+  bool irredundant_conditions = false;
+  /// As FSM::warn_empty_actions.
+  bool warn_empty_actions = true;
+};
+
+/// What a writer learns only at the end.
+struct automaton_totals {
+  /// 1 + the greatest state number of a transition; 0 without transitions.
+  int states_number = 0;
+  /// The manager's variable count.
+  int variables_number = 0;
+  /// The latch values of the states, when known.
+  const state_registers* registers = nullptr;
+};
+
+/// One output format, fed in two streams that each keep their own order:
+/// the transitions in the order of their numbers, and the states' decision
+/// trees in the order of the state numbers from 0.
+class automaton_writer {
+ public:
+  virtual ~automaton_writer() = default;
+
+  /// Whether add_state_tree is to be called.
+  virtual bool needs_decision_trees() const { return false; }
+  /// Whether the initial state's transitions are to come before all others
+  /// rather than in the order of their numbers. The exploration expands the
+  /// initial state first, so its order is both.
+  virtual bool initial_state_first() const { return false; }
+  /// The transitions that follow those given so far.
+  virtual void add_transitions(const FSM_transition* transitions, std::size_t count) = 0;
+  /// The decision tree of the state after the last one given (0 first).
+  virtual void add_state_tree(int state, BTree<FSM_dec_node>& tree) {
+    (void)state;
+    (void)tree;
+  }
+  /// Writes the whole file to `os`.
+  virtual void finish(const automaton_totals& totals, std::ostream& os) = 0;
+};
+
+/// The readable listing (-doc), the OC automaton, the morvik automaton, the
+/// KISS2 table and the Graphviz picture.
+std::unique_ptr<automaton_writer> make_readable_writer(const automaton_description& description,
+                                                       const spool_maker& make_spool);
+std::unique_ptr<automaton_writer> make_oc_writer(const automaton_description& description,
+                                                 const spool_maker& make_spool);
+std::unique_ptr<automaton_writer> make_morvik_writer(const automaton_description& description,
+                                                     const spool_maker& make_spool);
+std::unique_ptr<automaton_writer> make_kiss_writer(const automaton_description& description,
+                                                   const spool_maker& make_spool);
+std::unique_ptr<automaton_writer> make_dot_writer(const automaton_description& description,
+                                                  const spool_maker& make_spool);
+
+/// Builds the decision trees of states given one after the other, reusing
+/// the shape of a state whose conditions an earlier state had. The shapes
+/// are forgotten when the manager collects its nodes.
+class decision_tree_builder {
+ public:
+  explicit decision_tree_builder(bddpp_manager* manager);
+  ~decision_tree_builder();
+  decision_tree_builder(const decision_tree_builder&) = delete;
+  decision_tree_builder& operator=(const decision_tree_builder&) = delete;
+
+  /// The tree of `state` from its `count` transitions; the caller owns it
+  /// and its nodes (delete_decision_tree).
+  BTree<FSM_dec_node>* tree_of(int state, const FSM_transition* const* transitions, std::size_t count);
+
+ private:
+  struct shapes;
+  bddpp_manager* manager;
+  std::unique_ptr<shapes> known;
+};
+
+/// Deletes a tree made by decision_tree_builder and its nodes.
+void delete_decision_tree(BTree<FSM_dec_node>* tree);
+
+/// The description of an automaton built whole.
+automaton_description description_of(const FSM& fsm);
+
+/// Feeds the whole automaton to `writer` and writes its file to `os`.
+void write_whole_automaton(const FSM& fsm, automaton_writer& writer, std::ostream& os);
+
+#endif

@@ -1,0 +1,101 @@
+#include "fsm/automaton_writer.h"
+
+#include "bdd/collector.h"
+#include "fsm/internal/tree_shape.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The variables tested by a state's tree, by decreasing number of conditions
+// they occur in, the lower index first on a tie. `counters` has one entry per
+// variable, is all zero on entry and is left all zero; only the entries of
+// variables that occur are touched, so the cost follows the state's
+// transitions, not the manager's variable count.
+std::list<long> state_variable_order(bddpp_manager& manager, const std::vector<bdd>& conditions,
+                                     std::vector<int>& counters) {
+  std::vector<long> present;
+  for (const bdd& condition : conditions) {
+    for (long index : manager.set_of_index_depend_on(condition)) {
+      if (index < 0 || index >= static_cast<long>(counters.size())) continue;
+      if (counters[index]++ == 0) present.push_back(index);
+    }
+  }
+  std::sort(present.begin(), present.end(), [&](long a, long b) {
+    if (counters[a] != counters[b]) return counters[a] > counters[b];
+    return a < b;
+  });
+  for (long index : present) counters[index] = 0;
+  return std::list<long>(present.begin(), present.end());
+}
+
+}  // namespace
+
+// The key of a state's conditions, when all of them are handles of the
+// builder's manager: the nodes identify the functions only until the next
+// collection, when the shapes are forgotten.
+struct decision_tree_builder::shapes {
+  using key = std::vector<std::pair<const bdd_node*, int>>;
+  std::map<key, decision_tree_shape> by_conditions;
+  std::uint64_t collections = 0;
+  std::vector<int> counters;
+  std::vector<bdd> conditions, actions;
+  std::vector<int> post_states;
+  key conditions_key;
+};
+
+decision_tree_builder::decision_tree_builder(bddpp_manager* manager)
+    : manager(manager), known(std::make_unique<shapes>()) {
+  if (manager != nullptr) known->collections = bdd_collections_of(manager);
+}
+
+decision_tree_builder::~decision_tree_builder() = default;
+
+BTree<FSM_dec_node>* decision_tree_builder::tree_of(int state, const FSM_transition* const* transitions,
+                                                    std::size_t count) {
+  shapes& s = *known;
+  s.conditions.clear();
+  s.post_states.clear();
+  s.actions.clear();
+  for (std::size_t t = 0; t < count; ++t) {
+    s.conditions.push_back(transitions[t]->expression_trans);
+    s.post_states.push_back(transitions[t]->post_state);
+    s.actions.push_back(transitions[t]->actions);
+  }
+  if (manager != nullptr && bdd_collections_of(manager) != s.collections) {
+    s.by_conditions.clear();
+    s.collections = bdd_collections_of(manager);
+  }
+  bool shared = manager != nullptr;
+  s.conditions_key.clear();
+  for (const bdd& condition : s.conditions) {
+    if (!shared) break;
+    shared = condition.node() != nullptr && condition.manager_ref() == manager;
+    s.conditions_key.emplace_back(condition.node(), condition.link_type());
+  }
+  auto found = shared ? s.by_conditions.find(s.conditions_key) : s.by_conditions.end();
+  if (found == s.by_conditions.end()) {
+    std::list<long> order;
+    if (manager != nullptr) {
+      s.counters.resize(static_cast<std::size_t>(manager->nb_vars), 0);
+      order = state_variable_order(*manager, s.conditions, s.counters);
+    }
+    decision_tree_shape shape =
+        decision_tree_shape_of(order, manager, static_cast<int>(count), s.conditions.data());
+    if (!shared) return decision_tree_of_shape(shape, state, manager, s.post_states.data(), s.actions.data());
+    found = s.by_conditions.emplace(s.conditions_key, std::move(shape)).first;
+  }
+  return decision_tree_of_shape(found->second, state, manager, s.post_states.data(), s.actions.data());
+}
+
+void delete_decision_tree(BTree<FSM_dec_node>* tree) {
+  if (tree == nullptr) return;
+  BTree_node<FSM_dec_node>* root = tree->node();
+  while (root != nullptr && root->father != nullptr) root = root->father;
+  delete root;
+  delete tree;
+}
