@@ -12,6 +12,7 @@
 #include "bdd/bddpp.h"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,9 @@ class compact_classes {
   /// condition, inputs in the automaton's order, the first input the most
   /// significant and 0 before 1.
   void classes_of(const bdd& state, std::vector<input_class>& classes);
+  /// classes_of for the state whose latch values (0 or 1, latch order) are
+  /// the first entries of `latch_values`, without its cube.
+  void classes_of_state(const int* latch_values, std::vector<input_class>& classes);
 
   /// The next-state function of latch `latch` over latches and inputs; only
   /// when ready().
@@ -79,8 +83,9 @@ class compact_classes {
       return hash;
     }
   };
-  /// The memos' key of `functions`: their nodes and signs, in order.
-  static partition_key key_of(const std::vector<bdd>& functions);
+  /// Makes `key` the memos' key of `functions`: their nodes and signs, in
+  /// order.
+  static void fill_key(const std::vector<bdd>& functions, partition_key& key);
   /// "x ? high : low" for the variable x at `index`, above both.
   bdd node_on(long index, const bdd& high, const bdd& low);
   /// f cofactored on the variable at `index`, f itself when its top
@@ -88,7 +93,8 @@ class compact_classes {
   bdd cofactor(const bdd& f, long index, bool value) const;
   /// The non-empty parts of the input space on which the functions take
   /// each of their value vectors, by smallest input vector.
-  const partition& partition_of(const std::vector<bdd>& functions);
+  /// `depth` is that of the recursion, 0 for a state's functions.
+  const partition& partition_of(const std::vector<bdd>& functions, std::size_t depth);
   /// The parts of a state's distinct functions and their value vectors.
   struct solved_state {
     std::vector<bdd> functions;
@@ -98,6 +104,8 @@ class compact_classes {
   /// partition_of(functions) with its value vectors, solved once for all
   /// the states that cut the inputs by the same functions.
   const solved_state& solved_state_of(const std::vector<bdd>& functions);
+  /// The classes of the state in `state_literals`.
+  void classes_under_state_literals(std::vector<input_class>& classes);
 
   bddpp_manager& manager;
   b_automaton& automaton;
@@ -120,6 +128,16 @@ class compact_classes {
   std::vector<std::string> value_vectors;
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
+  // Scratch of one depth of partition_of's recursion; a deque, so that a
+  // level stays in place while deeper ones are added.
+  struct recursion_level {
+    partition_key key;
+    std::vector<bdd> low_functions;
+    std::vector<bdd> high_functions;
+  };
+  std::deque<recursion_level> levels;
+  std::string leaf_values;
+  partition_key state_key;
   // partition_of's memo, for one state.
   std::unordered_map<partition_key, partition, partition_key_hash> partitions;
   // The states solved so far by their distinct functions, kept through

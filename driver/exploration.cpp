@@ -144,7 +144,7 @@ class reachable_exploration {
     registers.add_state(current.data());
   }
 
-  /// Runs `transitions_of(state, pre)` on every state in discovery order,
+  /// Runs `transitions_of(pre)` on every state number in discovery order,
   /// breadth first, until no new state is found.
   template <typename TransitionSource>
   void explore(TransitionSource transitions_of) {
@@ -152,7 +152,7 @@ class reachable_exploration {
       if (collector.due()) collect_garbage();
       write_progress(states.size(), states_to_expand());
       const int pre = static_cast<int>(++expanded);
-      transitions_of(start_expanding(pre), pre);
+      transitions_of(pre);
       expanding = bdd();
     }
     end_progress();
@@ -225,10 +225,16 @@ class reachable_exploration {
   /// The states found and not expanded yet.
   std::size_t states_to_expand() const { return states.size() - expanded; }
 
+  /// The literals of state `number`: its latch values, free everywhere else.
+  const std::vector<int>& literals_of_state(int number) {
+    states.unpack(static_cast<std::size_t>(number), state_cube_literals.data());
+    return state_cube_literals;
+  }
+
   /// The cube of state `number`, kept through collections until the next
   /// state is expanded.
   const bdd& start_expanding(int number) {
-    states.unpack(static_cast<std::size_t>(number), state_cube_literals.data());
+    literals_of_state(number);
     expanding = manager.Literals_to_bdd(state_cube_literals.data());
     return expanding;
   }
@@ -281,7 +287,8 @@ void explore_by_input_split(reachable_exploration& exploration) {
     ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
   } stop{automaton};
 
-  exploration.explore([&](const bdd& state, int pre) {
+  exploration.explore([&](int pre) {
+    const bdd& state = exploration.start_expanding(pre);
     add_split_transitions(exploration, state, pre, automaton.old_sensibilite_entrees(state));
   });
 }
@@ -332,8 +339,9 @@ void explore_by_compact_classes(reachable_exploration& exploration) {
 
   std::vector<input_class> state_classes;
   std::vector<int>& values = exploration.result;
-  exploration.explore([&](const bdd& state, int pre) {
-    classes.classes_of(state, state_classes);
+  // The classes need the state's latch values only, not its cube.
+  exploration.explore([&](int pre) {
+    classes.classes_of_state(exploration.literals_of_state(pre).data(), state_classes);
     for (const input_class& input_class : state_classes) {
       std::copy(input_class.next_state.begin(), input_class.next_state.end(), values.begin());
       for (std::size_t k = 0; k < output_indices.size(); ++k)
