@@ -216,14 +216,9 @@ void compact_classes::classes_under_state_literals(std::vector<input_class>& cla
   const std::size_t output_count = functions.size() - latch_count;
   // Each function under the state is a constant, or equal to a distinct
   // function or to its complement: only the distinct ones cut the inputs.
-  struct value_source {
-    int constant;          // 0 or 1; -1 when taken from a distinct function
-    std::size_t position;  // in `distinct`
-    int flip;
-  };
-  std::vector<value_source> sources;
-  std::vector<bdd> distinct;
-  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
+  sources.clear();
+  distinct.clear();
+  positions.clear();
   for (const bdd& global : functions) {
     const bdd function = Bdd_cofactor_by_literals(global, state_literals.data());
     if (is_constant(manager, function)) {

@@ -123,6 +123,16 @@ class compact_classes {
   std::unordered_map<const bdd_node*, bdd> substitutions;
   // The current state as a literal vector, 2 outside the latches.
   std::vector<int> state_literals;
+  // Where each function takes its value under the current state, kept
+  // from state to state with their storage.
+  struct value_source {
+    int constant;          // 0 or 1; -1 when taken from a distinct function
+    std::size_t position;  // in `distinct`
+    int flip;
+  };
+  std::vector<value_source> sources;
+  std::vector<bdd> distinct;
+  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
   // The value vectors met in one state, numbered in order of discovery.
   std::unordered_map<std::string, int> value_ids;
   std::vector<std::string> value_vectors;
