@@ -127,8 +127,8 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
   if (levels.size() <= depth) levels.resize(depth + 1);
   recursion_level& level = levels[depth];
   fill_key(functions, level.key);
-  auto found = partitions.find(level.key);
-  if (found != partitions.end()) return found->second;
+  auto found = partitions->find(level.key);
+  if (found != partitions->end()) return found->second;
 
   long top = -1;
   for (const bdd& f : functions) {
@@ -136,7 +136,8 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
     const long index = manager.Bdd_if_index(f);
     if (top < 0 || index < top) top = index;
   }
-  partition result;
+  partition& result = level.result;
+  result.clear();
   if (top < 0) {
     leaf_values.assign(functions.size(), 0);
     for (std::size_t j = 0; j < functions.size(); ++j)
@@ -147,7 +148,7 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
       value_vectors.push_back(leaf_values);
     }
     result.push_back({id->second, manager.Bdd_one()});
-    return partitions.emplace(level.key, std::move(result)).first->second;
+    return partitions->emplace(level.key, result).first->second;
   }
   level.low_functions.clear();
   level.high_functions.clear();
@@ -162,7 +163,6 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
   position_in_high.resize(value_vectors.size(), -1);
   for (std::size_t k = 0; k < high.size(); ++k) position_in_high[high[k].values] = static_cast<long>(k);
   const bdd zero = manager.Bdd_zero();
-  result.reserve(low.size() + high.size());
   for (const input_part& part : low) {
     long& same = position_in_high[part.values];
     const bdd high_condition = same >= 0 ? high[same].condition : zero;
@@ -174,7 +174,13 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
     position_in_high[part.values] = -1;
     result.push_back({part.values, node_on(top, part.condition, zero)});
   }
-  return partitions.emplace(level.key, std::move(result)).first->second;
+  return partitions->emplace(level.key, result).first->second;
+}
+
+void compact_classes::forget_partitions() {
+  partitions.reset();
+  memo_pool.release();
+  partitions.emplace(partition_memo::allocator_type(&memo_pool));
 }
 
 // Many states leave the same functions of the inputs once their latch
@@ -187,11 +193,11 @@ const compact_classes::solved_state& compact_classes::solved_state_of(const std:
   if (found != solved_states.end()) return found->second;
   // The parts of one state share few functions with those of another, and
   // a collection between two states may free their nodes.
-  partitions.clear();
+  forget_partitions();
   value_ids.clear();
   value_vectors.clear();
   solved_state solved{functions, partition_of(functions, 0), std::move(value_vectors)};
-  partitions.clear();
+  forget_partitions();
   if (solved_parts + solved.parts.size() > parts_kept_at_most) {
     solved_states.clear();
     solved_parts = 0;

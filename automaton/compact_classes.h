@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
+#include <optional>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -73,8 +75,8 @@ class compact_classes {
     int values;  ///< number of the vector of values, one 0 or 1 per function
     bdd condition;
   };
-  using partition = std::vector<input_part>;
-  using partition_key = std::vector<std::pair<const bdd_node*, int>>;
+  using partition = std::pmr::vector<input_part>;
+  using partition_key = std::pmr::vector<std::pair<const bdd_node*, int>>;
   struct partition_key_hash {
     std::size_t operator()(const partition_key& key) const {
       std::size_t hash = key.size();
@@ -144,12 +146,19 @@ class compact_classes {
     partition_key key;
     std::vector<bdd> low_functions;
     std::vector<bdd> high_functions;
+    partition result;
   };
   std::deque<recursion_level> levels;
   std::string leaf_values;
   partition_key state_key;
-  // partition_of's memo, for one state.
-  std::unordered_map<partition_key, partition, partition_key_hash> partitions;
+  // partition_of's memo, for one state. Its entries, keys and parts come
+  // from a pool that is emptied at once between two states: the recursion
+  // asks the system for memory only when the pool grows.
+  using partition_memo = std::pmr::unordered_map<partition_key, partition, partition_key_hash>;
+  std::pmr::monotonic_buffer_resource memo_pool;
+  std::optional<partition_memo> partitions;
+  /// Empties the memo and gives its pool back.
+  void forget_partitions();
   // The states solved so far by their distinct functions, kept through
   // collections; how many parts they hold, to bound their memory.
   std::unordered_map<partition_key, solved_state, partition_key_hash> solved_states;
