@@ -110,11 +110,9 @@ bdd compact_classes::cofactor(const bdd& f, long index, bool value) const {
   return value ? manager.Bdd_then(f) : manager.Bdd_else(f);
 }
 
-compact_classes::partition_key compact_classes::key_of(const std::vector<bdd>& functions) {
-  partition_key key;
-  key.reserve(functions.size());
+void compact_classes::fill_key(const std::vector<bdd>& functions, partition_key& key) {
+  key.clear();
   for (const bdd& f : functions) key.emplace_back(f.node(), f.link_type());
-  return key;
 }
 
 // The parts of the input space on which `functions` take each of their
@@ -122,10 +120,15 @@ compact_classes::partition_key compact_classes::key_of(const std::vector<bdd>& f
 // Those of x = 0 come first, each in the order of its own parts, then those
 // met only at x = 1: as the inputs take consecutive indices in the
 // automaton's order, that is the order of the smallest input vectors.
-const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions) {
-  partition_key key = key_of(functions);
-  auto found = partitions.find(key);
-  if (found != partitions.end()) return found->second;
+// Each depth of the recursion has its own key and cofactor vectors, kept
+// from call to call: only what the memo keeps is allocated.
+const compact_classes::partition& compact_classes::partition_of(const std::vector<bdd>& functions,
+                                                                std::size_t depth) {
+  if (levels.size() <= depth) levels.resize(depth + 1);
+  recursion_level& level = levels[depth];
+  fill_key(functions, level.key);
+  auto found = partitions->find(level.key);
+  if (found != partitions->end()) return found->second;
 
   long top = -1;
   for (const bdd& f : functions) {
@@ -133,31 +136,33 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
     const long index = manager.Bdd_if_index(f);
     if (top < 0 || index < top) top = index;
   }
-  partition result;
+  partition& result = level.result;
+  result.clear();
   if (top < 0) {
-    std::string values(functions.size(), 0);
+    leaf_values.assign(functions.size(), 0);
     for (std::size_t j = 0; j < functions.size(); ++j)
-      values[j] = manager.Bdd_is_tautology(functions[j], 1) ? 1 : 0;
-    auto id = value_ids.emplace(std::move(values), static_cast<int>(value_vectors.size()));
-    if (id.second) value_vectors.push_back(id.first->first);
-    result.push_back({id.first->second, manager.Bdd_one()});
-    return partitions.emplace(std::move(key), std::move(result)).first->second;
+      leaf_values[j] = manager.Bdd_is_tautology(functions[j], 1) ? 1 : 0;
+    auto id = value_ids.find(leaf_values);
+    if (id == value_ids.end()) {
+      id = value_ids.emplace(leaf_values, static_cast<int>(value_vectors.size())).first;
+      value_vectors.push_back(leaf_values);
+    }
+    result.push_back({id->second, manager.Bdd_one()});
+    return partitions->emplace(level.key, result).first->second;
   }
-  std::vector<bdd> low_functions, high_functions;
-  low_functions.reserve(functions.size());
-  high_functions.reserve(functions.size());
+  level.low_functions.clear();
+  level.high_functions.clear();
   for (const bdd& f : functions) {
-    low_functions.push_back(cofactor(f, top, false));
-    high_functions.push_back(cofactor(f, top, true));
+    level.low_functions.push_back(cofactor(f, top, false));
+    level.high_functions.push_back(cofactor(f, top, true));
   }
-  // The map keeps its entries in place as it grows.
-  const partition& low = partition_of(low_functions);
-  const partition& high = partition_of(high_functions);
+  // The map and the levels keep their entries in place as they grow.
+  const partition& low = partition_of(level.low_functions, depth + 1);
+  const partition& high = partition_of(level.high_functions, depth + 1);
   // position_in_high is -1 everywhere between two merges.
   position_in_high.resize(value_vectors.size(), -1);
   for (std::size_t k = 0; k < high.size(); ++k) position_in_high[high[k].values] = static_cast<long>(k);
   const bdd zero = manager.Bdd_zero();
-  result.reserve(low.size() + high.size());
   for (const input_part& part : low) {
     long& same = position_in_high[part.values];
     const bdd high_condition = same >= 0 ? high[same].condition : zero;
@@ -169,7 +174,13 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
     position_in_high[part.values] = -1;
     result.push_back({part.values, node_on(top, part.condition, zero)});
   }
-  return partitions.emplace(std::move(key), std::move(result)).first->second;
+  return partitions->emplace(level.key, result).first->second;
+}
+
+void compact_classes::forget_partitions() {
+  partitions.reset();
+  memo_pool.release();
+  partitions.emplace(partition_memo::allocator_type(&memo_pool));
 }
 
 // Many states leave the same functions of the inputs once their latch
@@ -177,40 +188,43 @@ const compact_classes::partition& compact_classes::partition_of(const std::vecto
 // whose states all differ.
 const compact_classes::solved_state& compact_classes::solved_state_of(const std::vector<bdd>& functions) {
   constexpr std::size_t parts_kept_at_most = std::size_t(1) << 22;
-  partition_key key = key_of(functions);
-  auto found = solved_states.find(key);
+  fill_key(functions, state_key);
+  auto found = solved_states.find(state_key);
   if (found != solved_states.end()) return found->second;
   // The parts of one state share few functions with those of another, and
   // a collection between two states may free their nodes.
-  partitions.clear();
+  forget_partitions();
   value_ids.clear();
   value_vectors.clear();
-  solved_state solved{functions, partition_of(functions), std::move(value_vectors)};
-  partitions.clear();
+  solved_state solved{functions, partition_of(functions, 0), std::move(value_vectors)};
+  forget_partitions();
   if (solved_parts + solved.parts.size() > parts_kept_at_most) {
     solved_states.clear();
     solved_parts = 0;
   }
   solved_parts += solved.parts.size();
-  return solved_states.emplace(std::move(key), std::move(solved)).first->second;
+  return solved_states.emplace(state_key, std::move(solved)).first->second;
 }
 
 void compact_classes::classes_of(const bdd& state, std::vector<input_class>& classes) {
-  const std::size_t output_count = functions.size() - latch_count;
   std::fill(state_literals.begin(), state_literals.end(), 2);
   if (!is_constant(manager, state))
     for (const auto& literal : cube_literal_list(state)) state_literals[literal.first] = literal.second;
+  classes_under_state_literals(classes);
+}
 
+void compact_classes::classes_of_state(const int* latch_values, std::vector<input_class>& classes) {
+  std::copy(latch_values, latch_values + latch_count, state_literals.begin());
+  classes_under_state_literals(classes);
+}
+
+void compact_classes::classes_under_state_literals(std::vector<input_class>& classes) {
+  const std::size_t output_count = functions.size() - latch_count;
   // Each function under the state is a constant, or equal to a distinct
   // function or to its complement: only the distinct ones cut the inputs.
-  struct value_source {
-    int constant;          // 0 or 1; -1 when taken from a distinct function
-    std::size_t position;  // in `distinct`
-    int flip;
-  };
-  std::vector<value_source> sources;
-  std::vector<bdd> distinct;
-  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
+  sources.clear();
+  distinct.clear();
+  positions.clear();
   for (const bdd& global : functions) {
     const bdd function = Bdd_cofactor_by_literals(global, state_literals.data());
     if (is_constant(manager, function)) {

@@ -12,6 +12,9 @@
 #include "bdd/bddpp.h"
 
 #include <cstddef>
+#include <deque>
+#include <memory_resource>
+#include <optional>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -48,6 +51,9 @@ class compact_classes {
   /// condition, inputs in the automaton's order, the first input the most
   /// significant and 0 before 1.
   void classes_of(const bdd& state, std::vector<input_class>& classes);
+  /// classes_of for the state whose latch values (0 or 1, latch order) are
+  /// the first entries of `latch_values`, without its cube.
+  void classes_of_state(const int* latch_values, std::vector<input_class>& classes);
 
   /// The next-state function of latch `latch` over latches and inputs; only
   /// when ready().
@@ -69,8 +75,8 @@ class compact_classes {
     int values;  ///< number of the vector of values, one 0 or 1 per function
     bdd condition;
   };
-  using partition = std::vector<input_part>;
-  using partition_key = std::vector<std::pair<const bdd_node*, int>>;
+  using partition = std::pmr::vector<input_part>;
+  using partition_key = std::pmr::vector<std::pair<const bdd_node*, int>>;
   struct partition_key_hash {
     std::size_t operator()(const partition_key& key) const {
       std::size_t hash = key.size();
@@ -79,8 +85,9 @@ class compact_classes {
       return hash;
     }
   };
-  /// The memos' key of `functions`: their nodes and signs, in order.
-  static partition_key key_of(const std::vector<bdd>& functions);
+  /// Makes `key` the memos' key of `functions`: their nodes and signs, in
+  /// order.
+  static void fill_key(const std::vector<bdd>& functions, partition_key& key);
   /// "x ? high : low" for the variable x at `index`, above both.
   bdd node_on(long index, const bdd& high, const bdd& low);
   /// f cofactored on the variable at `index`, f itself when its top
@@ -88,7 +95,8 @@ class compact_classes {
   bdd cofactor(const bdd& f, long index, bool value) const;
   /// The non-empty parts of the input space on which the functions take
   /// each of their value vectors, by smallest input vector.
-  const partition& partition_of(const std::vector<bdd>& functions);
+  /// `depth` is that of the recursion, 0 for a state's functions.
+  const partition& partition_of(const std::vector<bdd>& functions, std::size_t depth);
   /// The parts of a state's distinct functions and their value vectors.
   struct solved_state {
     std::vector<bdd> functions;
@@ -98,6 +106,8 @@ class compact_classes {
   /// partition_of(functions) with its value vectors, solved once for all
   /// the states that cut the inputs by the same functions.
   const solved_state& solved_state_of(const std::vector<bdd>& functions);
+  /// The classes of the state in `state_literals`.
+  void classes_under_state_literals(std::vector<input_class>& classes);
 
   bddpp_manager& manager;
   b_automaton& automaton;
@@ -115,13 +125,40 @@ class compact_classes {
   std::unordered_map<const bdd_node*, bdd> substitutions;
   // The current state as a literal vector, 2 outside the latches.
   std::vector<int> state_literals;
+  // Where each function takes its value under the current state, kept
+  // from state to state with their storage.
+  struct value_source {
+    int constant;          // 0 or 1; -1 when taken from a distinct function
+    std::size_t position;  // in `distinct`
+    int flip;
+  };
+  std::vector<value_source> sources;
+  std::vector<bdd> distinct;
+  std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
   // The value vectors met in one state, numbered in order of discovery.
   std::unordered_map<std::string, int> value_ids;
   std::vector<std::string> value_vectors;
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
-  // partition_of's memo, for one state.
-  std::unordered_map<partition_key, partition, partition_key_hash> partitions;
+  // Scratch of one depth of partition_of's recursion; a deque, so that a
+  // level stays in place while deeper ones are added.
+  struct recursion_level {
+    partition_key key;
+    std::vector<bdd> low_functions;
+    std::vector<bdd> high_functions;
+    partition result;
+  };
+  std::deque<recursion_level> levels;
+  std::string leaf_values;
+  partition_key state_key;
+  // partition_of's memo, for one state. Its entries, keys and parts come
+  // from a pool that is emptied at once between two states: the recursion
+  // asks the system for memory only when the pool grows.
+  using partition_memo = std::pmr::unordered_map<partition_key, partition, partition_key_hash>;
+  std::pmr::monotonic_buffer_resource memo_pool;
+  std::optional<partition_memo> partitions;
+  /// Empties the memo and gives its pool back.
+  void forget_partitions();
   // The states solved so far by their distinct functions, kept through
   // collections; how many parts they hold, to bound their memory.
   std::unordered_map<partition_key, solved_state, partition_key_hash> solved_states;

@@ -6,6 +6,7 @@
 
 #include "automaton/b_automaton.h"
 #include "automaton/compact_classes.h"
+#include "automaton/packed_state_set.h"
 #include "bdd/collector.h"
 #include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
@@ -14,56 +15,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <streambuf>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Numbers the states in order of discovery, 1 for the first. The list keeps
-// the discovery order; the hash index answers "which number?" in constant
-// time, where a search of the list would grow with the number of states.
-class state_numbering {
- public:
-  /// The number of `state`, or 0 when it has not been seen yet.
-  int number_of(const bdd& state) const {
-    auto found = index_.find(key_of(state));
-    return found == index_.end() ? 0 : found->second;
-  }
-
-  /// Records a new state and returns its number.
-  int add(const bdd& state) {
-    known_states_.push_back(state);
-    int number = static_cast<int>(known_states_.size());
-    index_.emplace(key_of(state), number);
-    return number;
-  }
-
-  std::size_t size() const { return known_states_.size(); }
-
-  template <typename Visit>
-  void for_each_state(Visit visit) const {
-    for (const bdd& state : known_states_) visit(state);
-  }
-
- private:
-  // A state is a canonical cube, so its node and link type identify it.
-  using state_key = std::pair<const bdd_node*, int>;
-  struct key_hash {
-    std::size_t operator()(const state_key& key) const {
-      return std::hash<const void*>()(key.first) * 2 + (key.second > 0 ? 1 : 0);
-    }
-  };
-  static state_key key_of(const bdd& state) { return {state.node(), state.link_type()}; }
-
-  std::list<bdd> known_states_;
-  std::unordered_map<state_key, int, key_hash> index_;
-};
 
 std::list<FSM_input> input_list_of(b_automaton& automaton) {
   std::list<FSM_input> inputs;
@@ -158,8 +118,9 @@ class output_filter {
 namespace {
 
 // What the exploration holds from one state to the next: the states found,
-// the queue of those still to explore and the transitions of the state
-// being expanded.
+// What the exploration holds from one state to the next: the states found,
+// how far their expansion has gone and the transitions of the state being
+// expanded.
 class reachable_exploration {
  public:
   explicit reachable_exploration(b_automaton& automaton)
@@ -170,34 +131,33 @@ class reachable_exploration {
                       automaton.nb_locals()),
         current(vector_length, 2),
         result(vector_length, 2),
-        next_state_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2),
-        state_literals(next_state_literals.size(), 2),
+        state_cube_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2),
+        state_literals(state_cube_literals.size(), 2),
         inputs(input_list_of(automaton)),
         output_names(output_name_list_of(automaton)),
         filter(manager, output_names),
+        states(state_vars),
         collector(&manager),
-        registers(latch_names_of(automaton)),
-        literals_key(state_vars, '\0') {
+        packed_next(std::max<std::size_t>(states.words_per_state(), 1)),
+        registers(latch_names_of(automaton)) {
     automaton.etat_init(current.data());
-    bdd initial = manager.Literals_to_bdd(current.data());
-    states.add(initial);
+    states.pack(current.data(), packed_next.data());
+    states.add(packed_next.data());
     registers.add_state(current.data());
-    queue.push_back(initial);
   }
 
-  /// Runs `transitions_of(state, pre)` on every state in discovery order,
+  /// Runs `transitions_of(pre)` on every state number in discovery order,
   /// breadth first, until no new state is found.
   template <typename TransitionSource>
   void explore(TransitionSource transitions_of) {
-    while (!queue.empty()) {
+    while (expanded < states.size()) {
       if (collector.due()) collect_garbage();
-      write_progress(states.size(), queue.size());
-      bdd state = queue.front();
-      queue.pop_front();
-      const int pre = states.number_of(state);
-      transitions_of(state, pre);
+      write_progress(states.size(), states_to_expand());
+      const int pre = static_cast<int>(++expanded);
+      transitions_of(pre);
       hand_over(pre, state_transitions);
       state_transitions.clear();
+      expanding = bdd();
     }
     end_progress();
     std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
@@ -207,15 +167,14 @@ class reachable_exploration {
   /// state in the state entries of `values`, emitting the outputs set there;
   /// a state met for the first time is numbered and queued.
   void add_transition(int pre, const bdd& condition, const std::vector<int>& values) {
-    bdd next = next_state_of(values);
-    int post = states.number_of(next);
+    states.pack(values.data(), packed_next.data());
+    std::size_t post = states.number_of(packed_next.data());
     if (post == 0) {
-      post = states.add(next);
+      post = states.add(packed_next.data());
       registers.add_state(values.data());
-      queue.push_back(next);
     }
     bdd outputs = filter.outputs_set_in(values.data());
-    state_transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
+    state_transitions.push_back(FSM_transition(&manager, pre, static_cast<int>(post), condition, outputs));
   }
 
   /// What the writers know before the first state: the automaton named
@@ -232,10 +191,10 @@ class reachable_exploration {
   /// The latch values of the states found, which it takes over.
   state_registers explored_registers() { return std::move(registers); }
 
-  /// Keeps the states, the transitions of the state being expanded and
-  /// those handed over to be kept through a collection.
+  /// Keeps the state being expanded, its transitions and those handed over
+  /// to be kept through a collection.
   void keep_explored(bdd_collector& kept) {
-    states.for_each_state([&](const bdd& state) { kept.keep(state); });
+    kept.keep(expanding);
     auto keep_transition = [&](const FSM_transition& transition) {
       kept.keep(transition.expression_trans);
       kept.keep(transition.actions);
@@ -256,9 +215,9 @@ class reachable_exploration {
   const std::size_t vector_length;
   std::vector<int> current;
   std::vector<int> result;
-  // The state entries of a result, free everywhere else: the next state is
-  // their cube, with no detour through the cube of every variable.
-  std::vector<int> next_state_literals;
+  // The latch entries of the state being expanded, free everywhere else:
+  // the state's cube, with no detour through the cube of every variable.
+  std::vector<int> state_cube_literals;
   std::vector<int> state_literals;
   std::list<FSM_input> inputs;
   std::list<std::string> output_names;
@@ -269,32 +228,41 @@ class reachable_exploration {
   // Transitions handed over that the one who took them keeps in here, so
   // that they stay valid through the collections: the whole automaton.
   std::list<FSM_transition> handed_over;
-  state_numbering states;
-  std::deque<bdd> queue;
+  // The states found, numbered breadth first: those up to `expanded` have
+  // their transitions, the others wait in number order.
+  packed_state_set states;
+  std::size_t expanded = 0;
+  // The cube of the state being expanded, the only state held as a BDD.
+  bdd expanding;
   // Each state leaves behind the nodes of its forest copy and of its split;
-  // only the states, the transitions and what existed before are kept.
+  // only the state being expanded, the transitions and what existed before
+  // are kept.
   bdd_collector collector;
   /// What else a collection must keep.
   std::function<void(bdd_collector&)> keep_also;
 
- private:
-  // The latch values of each state, in the order of the state numbers.
-  state_registers registers;
-  // Most transitions lead to a state already found: its cube is looked up by
-  // the state entries of the result instead of being built again. Every
-  // state is kept through the collections, so the cubes stay valid.
-  bdd next_state_of(const std::vector<int>& values) {
-    for (int i = 0; i < state_vars; ++i) literals_key[i] = static_cast<char>(values[i]);
-    auto found = state_by_literals.find(literals_key);
-    if (found != state_by_literals.end()) return found->second;
-    std::copy(values.begin(), values.begin() + state_vars, next_state_literals.begin());
-    bdd next = manager.Literals_to_bdd(next_state_literals.data());
-    state_by_literals.emplace(literals_key, next);
-    return next;
+  /// The states found and not expanded yet.
+  std::size_t states_to_expand() const { return states.size() - expanded; }
+
+  /// The literals of state `number`: its latch values, free everywhere else.
+  const std::vector<int>& literals_of_state(int number) {
+    states.unpack(static_cast<std::size_t>(number), state_cube_literals.data());
+    return state_cube_literals;
   }
 
-  std::unordered_map<std::string, bdd> state_by_literals;
-  std::string literals_key;
+  /// The cube of state `number`, kept through collections until the next
+  /// state is expanded.
+  const bdd& start_expanding(int number) {
+    literals_of_state(number);
+    expanding = manager.Literals_to_bdd(state_cube_literals.data());
+    return expanding;
+  }
+
+ private:
+  // The state entries of a result, packed.
+  std::vector<std::uint64_t> packed_next;
+  // The latch values of each state, in the order of the state numbers.
+  state_registers registers;
 };
 
 // The transitions of `state` (number `pre`), one per condition of its input
@@ -338,7 +306,8 @@ void explore_by_input_split(reachable_exploration& exploration) {
     ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
   } stop{automaton};
 
-  exploration.explore([&](const bdd& state, int pre) {
+  exploration.explore([&](int pre) {
+    const bdd& state = exploration.start_expanding(pre);
     add_split_transitions(exploration, state, pre, automaton.old_sensibilite_entrees(state));
   });
 }
@@ -362,8 +331,8 @@ class silenced_error_stream {
 // initial state succeed (the loop is met only from other states), the run
 // still stops, with a message of its own.
 [[noreturn]] void refuse_compact_exploration(reachable_exploration& exploration) {
-  const bdd initial = exploration.queue.front();
-  write_progress(exploration.states.size(), exploration.queue.size());
+  write_progress(exploration.states.size(), exploration.states_to_expand());
+  const bdd initial = exploration.start_expanding(1);
   std::list<bdd> conditions;
   {
     silenced_error_stream silenced;
@@ -389,8 +358,9 @@ void explore_by_compact_classes(reachable_exploration& exploration) {
 
   std::vector<input_class> state_classes;
   std::vector<int>& values = exploration.result;
-  exploration.explore([&](const bdd& state, int pre) {
-    classes.classes_of(state, state_classes);
+  // The classes need the state's latch values only, not its cube.
+  exploration.explore([&](int pre) {
+    classes.classes_of_state(exploration.literals_of_state(pre).data(), state_classes);
     for (const input_class& input_class : state_classes) {
       std::copy(input_class.next_state.begin(), input_class.next_state.end(), values.begin());
       for (std::size_t k = 0; k < output_indices.size(); ++k)

@@ -102,6 +102,9 @@ TEST(CompactClasses, EveryReachableStateOfRandomCircuitsAgreesWithTheSimulation)
     auto c = netfold_test::build_circuit(r);
     compact_classes classes(*c->automaton);
     ASSERT_TRUE(classes.ready()) << "trial " << trial;
+    // The same states given by their latch values, as the exploration
+    // gives them, to classes that never see a cube.
+    compact_classes classes_by_values(*c->automaton);
     std::set<std::vector<int>> found{r.initial};
     std::vector<std::vector<int>> queue{r.initial};
     std::vector<input_class> state_classes;
@@ -109,6 +112,10 @@ TEST(CompactClasses, EveryReachableStateOfRandomCircuitsAgreesWithTheSimulation)
       const std::vector<int> state = queue[q];
       classes.classes_of(r.latches > 0 ? c->state_cube(state) : c->manager()->Bdd_one(), state_classes);
       ASSERT_EQ(check_classes(*c, r, state, state_classes), "") << "trial " << trial << ", state " << q;
+      std::vector<input_class> from_values;
+      classes_by_values.classes_of_state(state.data(), from_values);
+      ASSERT_EQ(check_classes(*c, r, state, from_values), "")
+          << "trial " << trial << ", state " << q << " from its latch values";
       classes_seen += static_cast<int>(state_classes.size());
       for (const input_class& k : state_classes)
         if (found.insert(k.next_state).second) queue.push_back(k.next_state);
