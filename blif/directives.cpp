@@ -2,7 +2,6 @@
 
 #include "blif/reader_errors.h"
 
-#include <regex>
 #include <set>
 
 namespace {
@@ -17,9 +16,21 @@ const std::set<std::string> annotations = {
 
 const std::set<std::string> unsupported = {".exdc", ".subckt", ".gate", ".mlatch", ".search", ".start_kiss"};
 
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// "$_", capitals, "DFF", then capitals, digits and underscores: $_DFF_P_,
+// $_SDFFE_PP0P_ and the like.
 bool is_yosys_flip_flop(const std::string& argument) {
-  static const std::regex cell("\\$_[A-Z]*DFF[A-Z0-9_]*");
-  return std::regex_match(argument, cell);
+  if (argument.compare(0, 2, "$_") != 0) return false;
+  const std::size_t dff = argument.find("DFF", 2);
+  if (dff == std::string::npos) return false;
+  for (std::size_t i = 2; i < dff; ++i)
+    if (!is_upper(argument[i])) return false;
+  for (std::size_t i = dff + 3; i < argument.size(); ++i) {
+    const char c = argument[i];
+    if (!is_upper(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  return true;
 }
 
 std::string first_word(const std::string& text) {

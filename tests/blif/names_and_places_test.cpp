@@ -89,9 +89,10 @@ TEST(NamesAsWritten, FoldAsTheirSimulationInEveryRoleAndAreListedWhole) {
       ProcessResult result = run_process({netfold_path(), "n", "-kiss", "-doc"}, directory);
       ASSERT_EQ(result.exit_code, 0) << result.err;
       EXPECT_EQ(differences_from_simulation(kiss_lines(read_file(directory + "/n.kiss2")), r.model(name)), "");
-      if (r.listed_as)
+      if (r.listed_as) {
         EXPECT_NE(read_file(directory + "/n.doc").find(" " + name + r.listed_as), std::string::npos)
             << read_file(directory + "/n.doc");
+      }
       EXPECT_EQ(read_file(directory + "/n.log"), "") << "nothing of a name is skipped";
     }
   }
@@ -152,7 +153,9 @@ TEST_P(LocatedRefusals, GiveTheirPlaceBeforeAnyWarningAndWriteNothing) {
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   ProcessResult result = run_process(arguments, directory);
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  if (!c.place.empty()) EXPECT_NE(result.err.find("\nn.blif:" + c.place), std::string::npos) << result.err;
+  if (!c.place.empty()) {
+    EXPECT_NE(result.err.find("\nn.blif:" + c.place), std::string::npos) << result.err;
+  }
   EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
   EXPECT_FALSE(file_exists(directory + "/n.kiss2"));
 }
