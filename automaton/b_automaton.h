@@ -18,6 +18,7 @@ class bdd_collector;
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <list>
 #include <map>
 #include <memory>
@@ -48,6 +49,10 @@ class b_autom_dec {
   Bddexpressionwood* wood_associee();
   /// Variable index of `name`; -1 when unknown.
   long ident_associe(const std::string& name);
+
+  /// Where old_sensibilite_entrees writes its trace: standard error, or a
+  /// text of its own where several automata split states at once.
+  std::ostream* split_trace = &std::cerr;
 
   std::string* state_names;       ///< current-state names, latch order
   std::string* next_state_names;  ///< next-state names, latch order
@@ -104,7 +109,7 @@ class b_automaton {
   int evaluation_from_base(int* in, int report, int* out);
   /// The input conditions of `state`, pairwise disjoint and covering every
   /// input, under each of which every equation is constant; trace on
-  /// standard error.
+  /// split_trace.
   std::list<bdd> old_sensibilite_entrees(bdd state);
   /// Lets old_sensibilite_entrees run `collector` between two conditions
   /// when it is due, a split holding millions of nodes: the split keeps
@@ -112,6 +117,10 @@ class b_automaton {
   /// collector turns this off.
   void collect_during_splits(bdd_collector* collector,
                              std::function<void(bdd_collector&)> keep_outside);
+
+  /// Where old_sensibilite_entrees writes its trace: standard error, or a
+  /// text of its own where several automata split states at once.
+  std::ostream* split_trace = &std::cerr;
 
   std::string* state_names;
   std::string* next_state_names;

@@ -270,7 +270,8 @@ void b_automaton::keep_forest_copy(bdd_collector& collector) {
 std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
   bddpp_manager* manager = wood->manager;
   std::list<bdd> conditions;
-  std::cerr << "call sensibilite_entrees()" << std::endl;
+  std::ostream& trace = *split_trace;
+  trace << "call sensibilite_entrees()" << std::endl;
 
   std::vector<examined_equation>& equations = state_equation_list;
   const bool copied = !simplified_state.simplify(*wood, state, equations);
@@ -311,7 +312,7 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
     const bdd m = queue.front().condition;
     const std::string m_text = std::move(queue.front().text);
     queue.pop_front();
-    std::cerr << "---> " << queue.size() << ": " << m_text << std::endl;
+    trace << "---> " << queue.size() << ": " << m_text << std::endl;
 
     examination.start(m);
     bool split = false;
@@ -323,22 +324,22 @@ std::list<bdd> b_automaton::old_sensibilite_entrees(bdd state) {
                            manager->Bdd_is_tautology(l, 1) ? 1 : 0);
         continue;
       }
-      std::cerr << "evaluation impossible pour: ";
-      Print_debug_bdd(std::cerr, l);
-      std::cerr << std::endl;
+      trace << "evaluation impossible pour: ";
+      Print_debug_bdd(trace, l);
+      trace << std::endl;
       bdd e = examination.splitting_implicant(f, l);
       bdd implicant_half = manager->Bdd_and(m, e);
       bdd other_half = manager->Bdd_and(m, manager->Bdd_not(e));
       queue.push_back({implicant_half, split_condition_text(implicant_half)});
       queue.push_back({other_half, split_condition_text(other_half)});
-      std::cerr << "   empilement de " << queue[queue.size() - 2].text << std::endl;
-      std::cerr << "   empilement de " << queue.back().text << std::endl;
+      trace << "   empilement de " << queue[queue.size() - 2].text << std::endl;
+      trace << "   empilement de " << queue.back().text << std::endl;
       split = true;
       break;
     }
     examination.finish();
     if (split) continue;
-    std::cerr << "Adding :" << m_text << std::endl;
+    trace << "Adding :" << m_text << std::endl;
     conditions.push_back(m);
   }
   return conditions;

@@ -3,6 +3,7 @@
 #include "util/formspp.h"
 
 #include <iostream>
+#include <string>
 
 const char* const netfold_version = "0.0.9";
 
@@ -30,6 +31,8 @@ std::string help_text() {
          "      -dot : generate a picture of the automaton in dot format\n\n" +
          "      -compact : one transition per next state and outputs of each state\n\n" +
          "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) leads to\n\n" +
+         "      -j N : N threads expand the states (by default one per processor available);\n" +
+         "         the outputs are the same for every N\n\n" +
          "   environment:\n\n" +
          "      NETFOLD_MEMORY=SIZE : the memory a run may take (512M, 2G; by default\n" +
          "         the physical or cgroup memory less an eighth)";
@@ -64,6 +67,22 @@ bool set_option(const std::string& argument, run_request& request) {
     return false;
   }
   return true;
+}
+
+constexpr unsigned most_workers = 1024;
+
+// The N of "-j N": a whole number from 1 to most_workers; false for anything
+// else.
+bool read_workers(const std::string& text, unsigned& workers) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned number = static_cast<unsigned>(std::stoul(text));
+  if (number < 1 || number > most_workers) return false;
+  workers = number;
+  return true;
+}
+
+std::string bad_workers_text(const std::string& text) {
+  return "-j needs a number of threads from 1 to " + std::to_string(most_workers) + ", not `" + text + "'";
 }
 
 // "NAME" is asserted at 1, "!NAME" at 0.
@@ -111,6 +130,12 @@ int read_command_line(int argc, const char* const* argv, run_request& request) {
     if (std::string(argv[i]) == "-reset" && i + 1 < argc) {
       set_reset_input(argv[++i], request);
       continue;
+    }
+    if (std::string(argv[i]) == "-j") {
+      const std::string number = i + 1 < argc ? argv[++i] : "";
+      if (read_workers(number, request.workers)) continue;
+      fl_show_Smessages(bad_workers_text(number));
+      return 1;
     }
     if (!set_option(argv[i], request)) {
       fl_show_Smessages(unknown_option_text(argv[i]));

@@ -24,6 +24,8 @@ struct run_request {
   /// the state one clock edge with it asserted leads to.
   std::string reset_input;
   bool reset_active_low = false;  ///< asserted at 0 (-reset !NAME)
+  /// The threads that expand states (-j N); 0 for the processors available.
+  unsigned workers = 0;
 };
 
 /// The version that -v and -h show.

@@ -5,8 +5,10 @@
 #include "driver/progress_line.h"
 
 #include "automaton/b_automaton.h"
-#include "automaton/compact_classes.h"
+#include "automaton/batch_expander.h"
 #include "automaton/packed_state_set.h"
+#include "automaton/state_batch.h"
+#include "automaton/state_expansion.h"
 #include "bdd/collector.h"
 #include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
@@ -14,7 +16,10 @@
 #include "util/list_helpers.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <ostream>
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -47,31 +52,6 @@ std::vector<std::string> latch_names_of(b_automaton& automaton) {
   for (int i = 0; i < automaton.nb_state_vars(); ++i)
     names.push_back(automaton.state_names[i].substr(0, automaton.state_names[i].find('#')));
   return names;
-}
-
-// The literals of a state under a condition. When both are the constant true
-// (a circuit without latches whose equations are all constant) every entry
-// is free, which is what the cube "true" means.
-void literals_of(bddpp_manager& manager, const bdd& state_and_condition, std::vector<int>& vector) {
-  if (state_and_condition == manager.Bdd_one()) {
-    std::fill(vector.begin(), vector.end(), 2);
-    return;
-  }
-  manager.Bdd_to_literals(state_and_condition, vector.data());
-}
-
-// literals_of(condition . state) without building the conjunction, when the
-// condition is a cube on other variables than the state's: the conjunction is
-// then the cube of both lists of literals. False, writing nothing, otherwise.
-bool literals_side_by_side(bddpp_manager& manager, const bdd& condition,
-                           const std::vector<int>& state_literals, std::vector<int>& vector) {
-  if (condition == manager.Bdd_zero() || !manager.Bdd_is_cube(condition)) return false;
-  const std::vector<std::pair<long, int>> literals = cube_literal_list(condition);
-  for (const auto& literal : literals)
-    if (state_literals[literal.first] != 2) return false;
-  std::copy(state_literals.begin(), state_literals.begin() + vector.size(), vector.begin());
-  for (const auto& literal : literals) vector[literal.first] = literal.second;
-  return true;
 }
 
 }  // namespace
@@ -118,21 +98,20 @@ class output_filter {
 namespace {
 
 // What the exploration holds from one state to the next: the states found,
-// What the exploration holds from one state to the next: the states found,
 // how far their expansion has gone and the transitions of the state being
 // expanded.
 class reachable_exploration {
  public:
-  explicit reachable_exploration(b_automaton& automaton)
+  reachable_exploration(b_automaton& automaton, exploration_mode mode)
       : automaton(automaton),
         manager(*automaton.manager_associe()),
         state_vars(automaton.nb_state_vars()),
-        vector_length(automaton.nb_inputs() + 2 * state_vars + automaton.nb_outputs() +
-                      automaton.nb_locals()),
-        current(vector_length, 2),
-        result(vector_length, 2),
-        state_cube_literals(std::max<std::size_t>(vector_length, manager.nb_vars), 2),
-        state_literals(state_cube_literals.size(), 2),
+        mode(mode),
+        values(std::max<std::size_t>(automaton.nb_inputs() + 2 * state_vars + automaton.nb_outputs() +
+                                         automaton.nb_locals(),
+                                     manager.nb_vars),
+               2),
+        state_literals(values.size(), 2),
         inputs(input_list_of(automaton)),
         output_names(output_name_list_of(automaton)),
         filter(manager, output_names),
@@ -140,41 +119,31 @@ class reachable_exploration {
         collector(&manager),
         packed_next(std::max<std::size_t>(states.words_per_state(), 1)),
         registers(latch_names_of(automaton)) {
-    automaton.etat_init(current.data());
-    states.pack(current.data(), packed_next.data());
+    std::vector<int> initial(values.size(), 2);
+    automaton.etat_init(initial.data());
+    states.pack(initial.data(), packed_next.data());
     states.add(packed_next.data());
-    registers.add_state(current.data());
+    registers.add_state(initial.data());
   }
 
-  /// Runs `transitions_of(pre)` on every state number in discovery order,
-  /// breadth first, until no new state is found.
-  template <typename TransitionSource>
-  void explore(TransitionSource transitions_of) {
+  /// Expands every state in number order, breadth first, until no new state
+  /// is found: on this thread, and on the workers of `plan` when they start.
+  void explore(const worker_plan& plan) {
+    state_expansion expansion(automaton, mode, collector, [this](bdd_collector& kept) { keep_explored(kept); });
+    if (!expansion.ready()) refuse_compact_exploration();
+    const auto started = std::chrono::steady_clock::now();
     while (expanded < states.size()) {
-      if (collector.due()) collect_garbage();
-      write_progress(states.size(), states_to_expand());
-      const int pre = static_cast<int>(++expanded);
-      transitions_of(pre);
-      hand_over(pre, state_transitions);
-      state_transitions.clear();
-      expanding = bdd();
+      if (plan.start && workers_would_pay(plan.at_once, started)) {
+        std::unique_ptr<batch_transport> workers = plan.start();
+        if (workers != nullptr) {
+          explore_on_workers(expansion, *workers);
+          continue;
+        }
+      }
+      expand_next_state(expansion);
     }
     end_progress();
     std::cout << "EXPLORATION TERMINATED ...                 " << std::endl;
-  }
-
-  /// Records the transition from state `pre` under `condition` to the
-  /// state in the state entries of `values`, emitting the outputs set there;
-  /// a state met for the first time is numbered and queued.
-  void add_transition(int pre, const bdd& condition, const std::vector<int>& values) {
-    states.pack(values.data(), packed_next.data());
-    std::size_t post = states.number_of(packed_next.data());
-    if (post == 0) {
-      post = states.add(packed_next.data());
-      registers.add_state(values.data());
-    }
-    bdd outputs = filter.outputs_set_in(values.data());
-    state_transitions.push_back(FSM_transition(&manager, pre, static_cast<int>(post), condition, outputs));
   }
 
   /// What the writers know before the first state: the automaton named
@@ -191,211 +160,240 @@ class reachable_exploration {
   /// The latch values of the states found, which it takes over.
   state_registers explored_registers() { return std::move(registers); }
 
-  /// Keeps the state being expanded, its transitions and those handed over
-  /// to be kept through a collection.
+  /// Receives the transitions of each state once it is expanded.
+  state_transitions_sink hand_over;
+  // Transitions handed over that the one who took them keeps in here, so
+  // that they stay valid through the collections: the whole automaton.
+  std::list<FSM_transition> handed_over;
+
+ private:
+  /// Records the transition from state `pre` under `condition` to the
+  /// state in the latch entries of `values`, emitting the outputs set there;
+  /// a state met for the first time is numbered and queued.
+  void add_transition(int pre, const bdd& condition, const std::vector<int>& values) {
+    states.pack(values.data(), packed_next.data());
+    std::size_t post = states.number_of(packed_next.data());
+    if (post == 0) {
+      post = states.add(packed_next.data());
+      registers.add_state(values.data());
+    }
+    bdd outputs = filter.outputs_set_in(values.data());
+    state_transitions.push_back(FSM_transition(&manager, pre, static_cast<int>(post), condition, outputs));
+  }
+
+  /// Keeps the transitions of the state being expanded and those handed
+  /// over to be kept through a collection.
   void keep_explored(bdd_collector& kept) {
-    kept.keep(expanding);
     auto keep_transition = [&](const FSM_transition& transition) {
       kept.keep(transition.expression_trans);
       kept.keep(transition.actions);
     };
     for (const FSM_transition& transition : state_transitions) keep_transition(transition);
     for (const FSM_transition& transition : handed_over) keep_transition(transition);
+    if (results != nullptr) results->keep(kept);
   }
 
-  void collect_garbage() {
-    keep_explored(collector);
-    if (keep_also) keep_also(collector);
-    collector.collect();
+  /// The states found and not expanded yet.
+  std::size_t states_to_expand() const { return states.size() - expanded; }
+
+  /// The literals of state `number`: its latch values, free everywhere else.
+  const int* literals_of_state(std::size_t number) {
+    states.unpack(number, state_literals.data());
+    return state_literals.data();
   }
+
+  /// What comes before each state's transitions: a collection when due, and
+  /// the progress line. Returns the state's number.
+  int start_state(state_expansion& expansion) {
+    if (collector.due()) expansion.collect();
+    write_progress(states.size(), states_to_expand());
+    return static_cast<int>(++expanded);
+  }
+
+  /// What comes after: the transitions go to the writers.
+  void finish_state(int pre) {
+    hand_over(pre, state_transitions);
+    state_transitions.clear();
+  }
+
+  /// Expands the next state on this thread; a failed evaluation ends the
+  /// process, its message shown.
+  void expand_next_state(state_expansion& expansion) {
+    const int pre = start_state(expansion);
+    if (!expansion.expand(literals_of_state(static_cast<std::size_t>(pre)),
+                          [&](const bdd& condition, const std::vector<int>& after) {
+                            add_transition(pre, condition, after);
+                          })) {
+      report_combinational_loop(automaton);
+      driver_exit(1);
+    }
+    finish_state(pre);
+  }
+
+  // Workers pay for the automata they build only on runs that last, and
+  // only with enough states waiting to keep them busy.
+  bool workers_would_pay(bool at_once, std::chrono::steady_clock::time_point started) const {
+    constexpr auto worthwhile_run = std::chrono::milliseconds(100);
+    if (at_once) return states_to_expand() >= 2;
+    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run;
+  }
+
+  void explore_on_workers(state_expansion& expansion, batch_transport& workers);
+  std::string next_batch(std::size_t first, std::size_t count) const;
+  bool take_expanded_state(state_expansion& expansion, batch_result_reader& reader);
+
+  /// Ends the process as the input split would on the initial state when
+  /// the compact classes cannot be built.
+  [[noreturn]] void refuse_compact_exploration();
 
   b_automaton& automaton;
   bddpp_manager& manager;
   const int state_vars;
-  const std::size_t vector_length;
-  std::vector<int> current;
-  std::vector<int> result;
-  // The latch entries of the state being expanded, free everywhere else:
-  // the state's cube, with no detour through the cube of every variable.
-  std::vector<int> state_cube_literals;
+  const exploration_mode mode;
+  // The values after a step as a worker's result gives them, and the
+  // literals of the state being expanded, free outside the latches.
+  std::vector<int> values;
   std::vector<int> state_literals;
   std::list<FSM_input> inputs;
   std::list<std::string> output_names;
   output_filter filter;
   // The transitions of the state being expanded, handed over once it is.
   std::vector<FSM_transition> state_transitions;
-  state_transitions_sink hand_over;
-  // Transitions handed over that the one who took them keeps in here, so
-  // that they stay valid through the collections: the whole automaton.
-  std::list<FSM_transition> handed_over;
   // The states found, numbered breadth first: those up to `expanded` have
   // their transitions, the others wait in number order.
   packed_state_set states;
   std::size_t expanded = 0;
-  // The cube of the state being expanded, the only state held as a BDD.
-  bdd expanding;
-  // Each state leaves behind the nodes of its forest copy and of its split;
-  // only the state being expanded, the transitions and what existed before
-  // are kept.
+  // Each state leaves behind the nodes of its split; only the transitions
+  // and what existed before are kept.
   bdd_collector collector;
-  /// What else a collection must keep.
-  std::function<void(bdd_collector&)> keep_also;
-
-  /// The states found and not expanded yet.
-  std::size_t states_to_expand() const { return states.size() - expanded; }
-
-  /// The literals of state `number`: its latch values, free everywhere else.
-  const std::vector<int>& literals_of_state(int number) {
-    states.unpack(static_cast<std::size_t>(number), state_cube_literals.data());
-    return state_cube_literals;
-  }
-
-  /// The cube of state `number`, kept through collections until the next
-  /// state is expanded.
-  const bdd& start_expanding(int number) {
-    literals_of_state(number);
-    expanding = manager.Literals_to_bdd(state_cube_literals.data());
-    return expanding;
-  }
-
- private:
   // The state entries of a result, packed.
   std::vector<std::uint64_t> packed_next;
   // The latch values of each state, in the order of the state numbers.
   state_registers registers;
+  // What reads the workers' results, once there are workers.
+  std::unique_ptr<batch_result_reader> results;
 };
 
-// The transitions of `state` (number `pre`), one per condition of its input
-// split, each condition's values found by one evaluation; a failed
-// evaluation ends the process.
-void add_split_transitions(reachable_exploration& exploration, const bdd& state, int pre,
-                           const std::list<bdd>& conditions) {
-  b_automaton& automaton = exploration.automaton;
-  bddpp_manager& manager = exploration.manager;
-  bdd_collector& collector = exploration.collector;
-  std::vector<int>& current = exploration.current;
-  std::vector<int>& state_literals = exploration.state_literals;
-  literals_of(manager, state, state_literals);
-  automaton.set_evaluation_base(state_literals.data());
-  for (const bdd& condition : conditions) {
-    if (collector.due()) {
-      for (const bdd& kept : conditions) collector.keep(kept);
-      exploration.collect_garbage();
-    }
-    if (!literals_side_by_side(manager, condition, state_literals, current))
-      literals_of(manager, manager.Bdd_and(condition, state), current);
-    if (automaton.evaluation_from_base(current.data(), 1, exploration.result.data()) == 0) {
-      report_combinational_loop(automaton);
-      driver_exit(1);
-    }
-    exploration.add_transition(pre, condition, exploration.result);
-  }
-}
-
-// The transitions of each state from the split of its inputs, one per
-// condition under which every equation is constant.
-void explore_by_input_split(reachable_exploration& exploration) {
-  b_automaton& automaton = exploration.automaton;
-  bdd_collector& collector = exploration.collector;
-  // A single state can split its inputs into hundreds of thousands of
-  // conditions: the split collects too, keeping the states and transitions,
-  // and so does the loop over its conditions, keeping the conditions.
-  automaton.collect_during_splits(&collector, [&](bdd_collector& kept) { exploration.keep_explored(kept); });
-  struct stop_split_collection {
-    b_automaton& automaton;
-    ~stop_split_collection() { automaton.collect_during_splits(nullptr, nullptr); }
-  } stop{automaton};
-
-  exploration.explore([&](int pre) {
-    const bdd& state = exploration.start_expanding(pre);
-    add_split_transitions(exploration, state, pre, automaton.old_sensibilite_entrees(state));
-  });
-}
-
-// Swallows what is written to standard error while it lives.
-class silenced_error_stream {
- public:
-  silenced_error_stream() : kept(std::cerr.rdbuf(&discard)) {}
-  ~silenced_error_stream() { std::cerr.rdbuf(kept); }
-
- private:
-  struct discarding_buffer : std::streambuf {
-    int overflow(int c) override { return traits_type::not_eof(c); }
-  } discard;
-  std::streambuf* kept;
+// Swallows what is written to a stream while it lives.
+class discarding_buffer : public std::streambuf {
+  int overflow(int c) override { return traits_type::not_eof(c); }
 };
 
-// Ends the process as the input split would: the initial state's first
-// failing evaluation shows why the next state is unknown, in the same
-// words. The split's trace is not shown. Should every evaluation of the
-// initial state succeed (the loop is met only from other states), the run
-// still stops, with a message of its own.
-[[noreturn]] void refuse_compact_exploration(reachable_exploration& exploration) {
-  write_progress(exploration.states.size(), exploration.states_to_expand());
-  const bdd initial = exploration.start_expanding(1);
-  std::list<bdd> conditions;
-  {
-    silenced_error_stream silenced;
-    conditions = exploration.automaton.old_sensibilite_entrees(initial);
-  }
-  add_split_transitions(exploration, initial, 1, conditions);
-  fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
-                    "without combinational loops");
-  report_combinational_loop(exploration.automaton);
+// The initial state's first failing evaluation shows why the next state is
+// unknown, in the words of the input split, whose trace is not shown.
+// Should every evaluation of the initial state succeed (the loop is met only
+// from other states), the run still stops, with a message of its own.
+void reachable_exploration::refuse_compact_exploration() {
+  write_progress(states.size(), states_to_expand());
+  discarding_buffer discard;
+  std::ostream silenced(&discard);
+  automaton.split_trace = &silenced;
+  bdd_collector split_collector(&manager);
+  state_expansion split(automaton, exploration_mode::input_split, split_collector, nullptr);
+  const bool expanded_initial = split.expand(literals_of_state(1), [](const bdd&, const std::vector<int>&) {});
+  automaton.split_trace = &std::cerr;
+  if (expanded_initial)
+    fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
+                      "without combinational loops");
+  report_combinational_loop(automaton);
   driver_exit(1);
 }
 
-// The transitions of each state from its compact classes, one per distinct
-// next state and outputs.
-void explore_by_compact_classes(reachable_exploration& exploration) {
-  b_automaton& automaton = exploration.automaton;
-  compact_classes classes(automaton);
-  if (!classes.ready()) refuse_compact_exploration(exploration);
-  exploration.keep_also = [&](bdd_collector& kept) { classes.keep(kept); };
-  std::vector<long> output_indices;
-  for (int k = 0; k < automaton.nb_outputs(); ++k)
-    output_indices.push_back(exploration.manager.Index_var_by_name(automaton.nom_output(k)));
-
-  std::vector<input_class> state_classes;
-  std::vector<int>& values = exploration.result;
-  // The classes need the state's latch values only, not its cube.
-  exploration.explore([&](int pre) {
-    classes.classes_of_state(exploration.literals_of_state(pre).data(), state_classes);
-    for (const input_class& input_class : state_classes) {
-      std::copy(input_class.next_state.begin(), input_class.next_state.end(), values.begin());
-      for (std::size_t k = 0; k < output_indices.size(); ++k)
-        values[output_indices[k]] = input_class.outputs[k];
-      exploration.add_transition(pre, input_class.condition, values);
+// The states known and not expanded go to the workers in batches, as many
+// in flight as keep them busy; their results come back in state order and
+// are taken as this thread would have expanded the states itself, so that
+// the numbers, the transitions and the messages are the same.
+void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers) {
+  results = std::make_unique<batch_result_reader>(&manager, static_cast<std::size_t>(state_vars),
+                                                  output_indices_of(automaton));
+  batch_result_reader& reader = *results;
+  std::deque<std::size_t> batch_ends;
+  std::size_t sent = expanded;
+  // Batches grow while their results stay small: a batch of states with
+  // thousands of transitions each would otherwise hold a lot of text.
+  constexpr std::size_t result_bytes_per_batch = std::size_t(4) << 20;
+  constexpr std::size_t largest_batch = 1024;
+  std::size_t result_bytes = 0, states_received = 0;
+  while (expanded < states.size()) {
+    while (batch_ends.size() < workers.batches_in_flight() && sent < states.size()) {
+      const std::size_t waiting = states.size() - sent;
+      std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
+      const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
+      if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
+      count = std::min(count, largest_batch);
+      workers.send(next_batch(sent + 1, count));
+      sent += count;
+      batch_ends.push_back(sent);
     }
-  });
+    std::string result = workers.receive();
+    result_bytes += result.size();
+    reader.start(std::move(result));
+    const std::size_t batch_end = batch_ends.front();
+    batch_ends.pop_front();
+    while (expanded < batch_end) {
+      ++states_received;
+      if (take_expanded_state(expansion, reader)) continue;
+      // A state whose evaluation failed is expanded again here, which shows
+      // why; the workers' other results are of no use any more.
+      workers.stop();
+      expand_next_state(expansion);
+      return;
+    }
+  }
+  workers.stop();
 }
 
-void explore_in_mode(reachable_exploration& exploration, exploration_mode mode) {
-  if (mode == exploration_mode::compact)
-    explore_by_compact_classes(exploration);
-  else
-    explore_by_input_split(exploration);
+std::string reachable_exploration::next_batch(std::size_t first, std::size_t count) const {
+  state_batch batch;
+  batch.words_per_state = std::max<std::size_t>(states.words_per_state(), 1);
+  batch.words.reserve(count * batch.words_per_state);
+  for (std::size_t number = first; number < first + count; ++number) {
+    const std::uint64_t* words = states.words_of(number);
+    batch.words.insert(batch.words.end(), words, words + batch.words_per_state);
+  }
+  return batch_request_bytes(batch);
+}
+
+// The next state from a worker's result, as expand_next_state takes it;
+// false, leaving it unexpanded, when its evaluation failed.
+bool reachable_exploration::take_expanded_state(state_expansion& expansion, batch_result_reader& reader) {
+  bool expanded_there = false;
+  std::string trace;
+  std::size_t transitions = 0;
+  if (!reader.read_state(expanded_there, trace, transitions))
+    throw worker_failure("a worker's result could not be read");
+  if (!expanded_there) return false;
+  const int pre = start_state(expansion);
+  std::cerr << trace;
+  bdd condition;
+  for (std::size_t t = 0; t < transitions; ++t) {
+    if (!reader.read_transition(condition, values)) throw worker_failure("a worker's result could not be read");
+    add_transition(pre, condition, values);
+  }
+  finish_state(pre);
+  return true;
 }
 
 }  // namespace
 
 std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
                                                         exploration_mode mode, const exploration_start& start,
-                                                        const state_transitions_sink& hand_over) {
-  reachable_exploration exploration(automaton);
+                                                        const state_transitions_sink& hand_over,
+                                                        const worker_plan& workers) {
+  reachable_exploration exploration(automaton, mode);
   if (!start(exploration.description(name))) return std::nullopt;
   exploration.hand_over = hand_over;
-  explore_in_mode(exploration, mode);
+  exploration.explore(workers);
   return exploration.explored_registers();
 }
 
 FSM* explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode) {
-  reachable_exploration exploration(automaton);
+  reachable_exploration exploration(automaton, mode);
   std::list<FSM_transition>& transitions = exploration.handed_over;
   exploration.hand_over = [&](int, std::vector<FSM_transition>& state_transitions) {
     transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
   };
-  explore_in_mode(exploration, mode);
+  exploration.explore({});
   const automaton_description description = exploration.description(name);
   std::list<FSM_input> inputs(description.inputs.begin(), description.inputs.end());
   std::list<std::string> outputs(description.outputs.begin(), description.outputs.end());

@@ -1,12 +1,15 @@
 #ifndef NETFOLD_DRIVER_EXPLORATION_H
 #define NETFOLD_DRIVER_EXPLORATION_H
 
+#include "automaton/state_expansion.h"
 #include "bdd/bddpp.h"
+#include "driver/batch_transport.h"
 #include "fsm/automaton_writer.h"
 #include "fsm/state_registers.h"
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +23,16 @@ class FSM;
 bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
                                         std::list<std::string>& output_names);
 
-/// How the transitions of a state are found.
-enum class exploration_mode {
-  input_split,  ///< one per condition of the input split, with its trace
-  compact       ///< one per distinct next state and outputs
+/// Starts workers to expand states beside the exploration's own thread;
+/// null when there are none to start.
+using worker_starter = std::function<std::unique_ptr<batch_transport>()>;
+
+/// When the exploration starts workers, if ever.
+struct worker_plan {
+  worker_starter start;
+  /// As soon as two states wait, rather than once the run has lasted long
+  /// enough for the workers to pay for the automata they build.
+  bool at_once = false;
 };
 
 /// Receives what the writers know before the first state is expanded; the
@@ -36,11 +45,15 @@ using state_transitions_sink = std::function<void(int state, std::vector<FSM_tra
 /// Explores breadth first every state reachable from the automaton's initial
 /// state (number 1), printing progress on standard output, and hands each
 /// state's transitions over as soon as the state is expanded, so that they
-/// need not be kept. Returns the latch values of the states, nothing when
-/// `start` refused. A next-state evaluation that fails ends the process
-/// with exit code 1.
-std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode,
-                                         const exploration_start& start, const state_transitions_sink& hand_over);
+/// need not be kept. States may be expanded on the workers of `workers`,
+/// if any: the numbers, transitions and messages stay those of the
+/// exploration on this thread alone. Returns the latch values of the
+/// states, nothing when `start` refused. A next-state evaluation that fails
+/// ends the process with exit code 1.
+std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
+                                                        exploration_mode mode, const exploration_start& start,
+                                                        const state_transitions_sink& hand_over,
+                                                        const worker_plan& workers = {});
 
 /// Explores breadth first every state reachable from the automaton's initial
 /// state, printing progress on standard output, and returns the explicit

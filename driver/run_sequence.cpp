@@ -3,12 +3,14 @@
 #include "automaton/b_automaton.h"
 #include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
+#include "driver/automaton_copies.h"
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
 #include "driver/reset_start.h"
 #include "driver/streaming_outputs.h"
+#include "driver/thread_workers.h"
 #include "fsm/automaton_writer.h"
 #include "util/formspp.h"
 
@@ -61,7 +63,31 @@ std::vector<requested_output> requested_outputs(const run_request& request) {
 // that the transitions are never all held at once; the files replace the
 // previous ones together, once all are complete, and only when the whole
 // exploration went through.
-int explore_and_write(b_automaton& automaton, const run_request& request) {
+// Threads that expand states with automata read again from the netlist's
+// text; none when one thread is asked for, or when no automaton or thread
+// can be made. Threads asked for by number start at once; by default they
+// start only on a run that lasts.
+worker_plan thread_plan(const std::string& text, const run_request& request) {
+  const std::size_t threads = request.workers > 0 ? request.workers : available_processors();
+  if (threads < 2) return {};
+  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
+  worker_plan plan;
+  plan.at_once = request.workers > 0;
+  plan.start = [&text, &request, threads, mode]() -> std::unique_ptr<batch_transport> {
+    std::vector<b_automaton*> automata;
+    while (automata.size() < threads) {
+      b_automaton* automaton = read_automaton_again(text, request.blif_file, !request.reset_input.empty());
+      if (automaton == nullptr) break;
+      automata.push_back(automaton);
+    }
+    auto workers = std::make_unique<thread_workers>(automata, mode);
+    if (workers->count() == 0) return nullptr;
+    return workers;
+  };
+  return plan;
+}
+
+int explore_and_write(b_automaton& automaton, const run_request& request, const worker_plan& workers) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   streaming_outputs outputs;
   int states_number = 0;
@@ -76,7 +102,8 @@ int explore_and_write(b_automaton& automaton, const run_request& request) {
         for (const FSM_transition& transition : transitions)
           states_number = std::max({states_number, transition.pre_state + 1, transition.post_state + 1});
         outputs.add_state(state, transitions);
-      });
+      },
+      workers);
   if (!registers) return 1;
   // A loop the exploration went through still makes an automaton that is
   // not the circuit's: nothing is written.
@@ -130,9 +157,9 @@ int run_netlist(const run_request& request) {
   std::fstream log;
   open_log(log, request.log_file);
   if (read_error != 0) return report_unreadable_netlist(request.blif_file, read_error);
-  // Both passes read this one copy of the text.
+  // Both passes read this copy of the text; the workers' automata are
+  // read from the text itself.
   std::istringstream netlist(text);
-  std::string().swap(text);
 
   // The reader keeps the scanner, the declaration and the automaton, which
   // live until the process ends; a static reader keeps them within reach.
@@ -157,5 +184,5 @@ int run_netlist(const run_request& request) {
   if (!request.reset_input.empty() &&
       !start_from_reset(automaton, request.reset_input, request.reset_active_low))
     return 1;
-  return explore_and_write(automaton, request);
+  return explore_and_write(automaton, request, thread_plan(text, request));
 }

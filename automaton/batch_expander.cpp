@@ -1,0 +1,44 @@
+#include "automaton/batch_expander.h"
+
+#include "automaton/b_automaton.h"
+
+batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode)
+    : automaton(automaton),
+      collector(automaton.manager_associe()),
+      expansion(automaton, mode, collector, nullptr),
+      kept_trace(automaton.split_trace),
+      writer(automaton.manager_associe(), static_cast<std::size_t>(automaton.nb_state_vars()),
+             output_indices_of(automaton)),
+      latch_values(static_cast<std::size_t>(automaton.nb_state_vars()) + 1, 0) {
+  // The state that fails is expanded again by whoever reads the result,
+  // whose messages are the ones shown.
+  expansion.report_failures(false);
+  automaton.split_trace = &trace;
+}
+
+batch_expander::~batch_expander() { automaton.split_trace = kept_trace; }
+
+std::string batch_expander::expand(const std::string& request) {
+  if (!read_batch_request(request, batch)) return std::string();
+  const std::size_t latches = static_cast<std::size_t>(automaton.nb_state_vars());
+  for (std::size_t s = 0; s < batch.size(); ++s) {
+    const std::uint64_t* words = &batch.words[s * batch.words_per_state];
+    for (std::size_t i = 0; i < latches; ++i) latch_values[i] = static_cast<int>((words[i / 64] >> (i % 64)) & 1);
+    if (collector.due()) expansion.collect();
+    trace.str("");
+    const bool expanded = expansion.expand(
+        latch_values.data(), [&](const bdd& condition, const std::vector<int>& values) {
+          writer.add_transition(condition, values);
+        });
+    writer.end_state(expanded, trace.str());
+    if (!expanded) break;
+  }
+  return writer.take();
+}
+
+std::vector<long> output_indices_of(b_automaton& automaton) {
+  std::vector<long> indices;
+  for (int k = 0; k < automaton.nb_outputs(); ++k)
+    indices.push_back(automaton.manager_associe()->Index_var_by_name(automaton.nom_output(k)));
+  return indices;
+}

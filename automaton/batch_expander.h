@@ -1,0 +1,51 @@
+#ifndef NETFOLD_AUTOMATON_BATCH_EXPANDER_H
+#define NETFOLD_AUTOMATON_BATCH_EXPANDER_H
+
+// The worker's half of a parallel exploration: an automaton of its own,
+// built from the same netlist as every other, that turns the bytes of a
+// batch of states into the bytes of their transitions. No node of its
+// manager ever leaves it.
+
+#include "automaton/state_batch.h"
+#include "automaton/state_expansion.h"
+#include "bdd/collector.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+class b_automaton;
+
+class batch_expander {
+ public:
+  /// Expands the states of `automaton`, which nothing else may use while
+  /// this object lives, in `mode`.
+  batch_expander(b_automaton& automaton, exploration_mode mode);
+  ~batch_expander();
+  batch_expander(const batch_expander&) = delete;
+  batch_expander& operator=(const batch_expander&) = delete;
+
+  /// False when the states cannot be expanded in this mode (see
+  /// state_expansion::ready).
+  bool ready() const { return expansion.ready(); }
+  /// The result of the batch in `request`, each state in order. A state
+  /// whose evaluation fails ends the result: its entry says so and the
+  /// states after it are not expanded. Empty for bytes that are no batch.
+  std::string expand(const std::string& request);
+
+ private:
+  b_automaton& automaton;
+  bdd_collector collector;
+  state_expansion expansion;
+  std::ostringstream trace;
+  std::ostream* kept_trace;
+  batch_result_writer writer;
+  state_batch batch;
+  std::vector<int> latch_values;
+};
+
+/// The output variables of `automaton` by index, in output order: the
+/// entries a result carries besides the next state.
+std::vector<long> output_indices_of(b_automaton& automaton);
+
+#endif

@@ -1,0 +1,156 @@
+#include "automaton/state_batch.h"
+
+#include "bdd/collector.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+void append_number(std::uint64_t number, std::string& bytes) {
+  while (number >= 0x80) {
+    bytes.push_back(static_cast<char>((number & 0x7f) | 0x80));
+    number >>= 7;
+  }
+  bytes.push_back(static_cast<char>(number));
+}
+
+bool read_number(const std::string& bytes, std::size_t& position, std::uint64_t& number) {
+  number = 0;
+  for (int shift = 0; shift < 64 && position < bytes.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[position++]);
+    number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+void append_words(const std::uint64_t* words, std::size_t count, std::string& bytes) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + count * sizeof(std::uint64_t));
+  std::memcpy(&bytes[start], words, count * sizeof(std::uint64_t));
+}
+
+bool read_words(const std::string& bytes, std::size_t& position, std::uint64_t* words, std::size_t count) {
+  const std::size_t length = count * sizeof(std::uint64_t);
+  if (bytes.size() - position < length) return false;
+  std::memcpy(words, bytes.data() + position, length);
+  position += length;
+  return true;
+}
+
+// Bit i of the bits appended is 1 where entry i of `values` is 1.
+void append_bits(const std::vector<int>& values, std::size_t count, const long* indices, std::string& bytes) {
+  for (std::size_t start = 0; start < count; start += 8) {
+    unsigned char byte = 0;
+    for (std::size_t i = start; i < count && i < start + 8; ++i)
+      if (values[indices != nullptr ? static_cast<std::size_t>(indices[i]) : i] == 1)
+        byte |= static_cast<unsigned char>(1u << (i - start));
+    bytes.push_back(static_cast<char>(byte));
+  }
+}
+
+bool read_bits(const std::string& bytes, std::size_t& position, std::vector<int>& values, std::size_t count,
+               const long* indices) {
+  if (bytes.size() - position < (count + 7) / 8) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[position + i / 8]);
+    values[indices != nullptr ? static_cast<std::size_t>(indices[i]) : i] = (byte >> (i % 8)) & 1;
+  }
+  position += (count + 7) / 8;
+  return true;
+}
+
+}  // namespace
+
+std::string batch_request_bytes(const state_batch& batch) {
+  std::string bytes;
+  append_number(batch.words_per_state, bytes);
+  append_number(batch.size(), bytes);
+  append_words(batch.words.data(), batch.words.size(), bytes);
+  return bytes;
+}
+
+bool read_batch_request(const std::string& bytes, state_batch& batch) {
+  std::size_t position = 0;
+  std::uint64_t words_per_state = 0, states = 0;
+  if (!read_number(bytes, position, words_per_state) || !read_number(bytes, position, states)) return false;
+  if (words_per_state == 0 || states > bytes.size() / sizeof(std::uint64_t) / words_per_state) return false;
+  batch.words_per_state = words_per_state;
+  batch.words.resize(states * words_per_state);
+  return read_words(bytes, position, batch.words.data(), batch.words.size()) && position == bytes.size();
+}
+
+batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t latches,
+                                         std::vector<long> output_indices)
+    : forms(manager), latches(latches), output_indices(std::move(output_indices)) {}
+
+void batch_result_writer::add_transition(const bdd& condition, const std::vector<int>& values) {
+  forms.append(condition, state_transitions);
+  append_bits(values, latches, nullptr, state_transitions);
+  append_bits(values, output_indices.size(), output_indices.data(), state_transitions);
+  ++transitions;
+}
+
+void batch_result_writer::end_state(bool expanded, const std::string& trace) {
+  bytes.push_back(expanded ? 1 : 0);
+  append_number(trace.size(), bytes);
+  bytes += trace;
+  append_number(transitions, bytes);
+  bytes += state_transitions;
+  state_transitions.clear();
+  transitions = 0;
+}
+
+batch_result_reader::batch_result_reader(bddpp_manager* manager, std::size_t latches,
+                                         std::vector<long> output_indices)
+    : manager(manager), latches(latches), output_indices(std::move(output_indices)) {}
+
+void batch_result_reader::start(std::string result) {
+  bytes = std::move(result);
+  position = 0;
+}
+
+bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::size_t& transitions) {
+  if (position >= bytes.size()) return false;
+  expanded = bytes[position++] != 0;
+  std::uint64_t length = 0, count = 0;
+  if (!read_number(bytes, position, length) || bytes.size() - position < length) return false;
+  trace.assign(bytes, position, length);
+  position += length;
+  if (!read_number(bytes, position, count)) return false;
+  transitions = count;
+  return true;
+}
+
+void batch_result_reader::keep(bdd_collector& kept) {
+  constexpr std::size_t most_conditions_kept = std::size_t(1) << 16;
+  if (conditions.size() > most_conditions_kept) {
+    conditions.clear();
+    return;
+  }
+  for (const auto& known : conditions) kept.keep(known.second);
+  // The collection about to come leaves them valid.
+  collections_seen = bdd_collections_of(manager) + 1;
+}
+
+bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& values) {
+  const std::uint64_t collections = bdd_collections_of(manager);
+  if (collections != collections_seen) {
+    conditions.clear();
+    collections_seen = collections;
+  }
+  const std::size_t start = position;
+  if (!Bdd_skip_serial_form(bytes, position)) return false;
+  auto known = conditions.try_emplace(bytes.substr(start, position - start));
+  if (known.second) {
+    std::size_t form_position = start;
+    if (!Bdd_read_serial_form(manager, bytes, form_position, known.first->second)) {
+      conditions.erase(known.first);
+      return false;
+    }
+  }
+  condition = known.first->second;
+  return read_bits(bytes, position, values, latches, nullptr) &&
+         read_bits(bytes, position, values, output_indices.size(), output_indices.data());
+}

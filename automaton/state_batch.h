@@ -1,0 +1,99 @@
+#ifndef NETFOLD_AUTOMATON_STATE_BATCH_H
+#define NETFOLD_AUTOMATON_STATE_BATCH_H
+
+// The bytes a parallel exploration sends to whoever expands its states and
+// gets back: packed latch vectors in, and for each state in order whether it
+// could be expanded, the trace of its split and its transitions (condition
+// in serial form, next state packed, outputs set as bits) out. Plain bytes,
+// so that threads and processes carry them alike.
+
+#include "bdd/bddpp.h"
+#include "bdd/serial_form.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+/// The states of one batch as packed latch vectors, one after the other.
+struct state_batch {
+  std::size_t words_per_state = 1;
+  std::vector<std::uint64_t> words;
+  std::size_t size() const { return words.size() / words_per_state; }
+};
+
+/// The bytes of a batch, and the batch of such bytes (false when they are
+/// none).
+std::string batch_request_bytes(const state_batch& batch);
+bool read_batch_request(const std::string& bytes, state_batch& batch);
+
+/// Appends the expansion of the states of a batch, one after the other, to
+/// the bytes of its result.
+class batch_result_writer {
+ public:
+  /// Results whose outputs are the entries `output_indices` of the values
+  /// after the step, and whose next states are the first `latches` entries.
+  batch_result_writer(bddpp_manager* manager, std::size_t latches, std::vector<long> output_indices);
+
+  /// One transition of the next state.
+  void add_transition(const bdd& condition, const std::vector<int>& values);
+  /// Ends the state whose transitions were added since the last one ended:
+  /// `expanded` false when an evaluation failed, `trace` what its split
+  /// wrote.
+  void end_state(bool expanded, const std::string& trace);
+  /// The bytes written so far, which it gives away.
+  std::string take() {
+    std::string taken;
+    taken.swap(bytes);
+    return taken;
+  }
+
+ private:
+  bdd_serial_forms forms;
+  std::size_t latches;
+  std::vector<long> output_indices;
+  std::string bytes;
+  std::string state_transitions;
+  std::size_t transitions = 0;
+};
+
+/// Reads the bytes of a batch result back, state by state, rebuilding each
+/// condition in the manager of the reader: the same function, so the same
+/// node, as the one the writer's manager had.
+class bdd_collector;
+
+class batch_result_reader {
+ public:
+  batch_result_reader(bddpp_manager* manager, std::size_t latches, std::vector<long> output_indices);
+
+  /// Starts reading `bytes`, which it keeps until the next call.
+  void start(std::string bytes);
+  /// The next state's header; false at the end of the bytes or when they
+  /// are malformed.
+  bool read_state(bool& expanded, std::string& trace, std::size_t& transitions);
+  /// The next transition of the state read last: its condition, and the
+  /// values after the step in the entries the writer took them from (the
+  /// other entries of `values` are left alone). False when malformed.
+  bool read_transition(bdd& condition, std::vector<int>& values);
+  /// Keeps the conditions met so far through a collection of the reader's
+  /// manager, so that they need not be built again; forgets them instead
+  /// when they are too many.
+  void keep(bdd_collector& kept);
+  /// True once every byte was read.
+  bool at_end() const { return position == bytes.size(); }
+
+ private:
+  bddpp_manager* manager;
+  std::size_t latches;
+  std::vector<long> output_indices;
+  std::string bytes;
+  std::size_t position = 0;
+  // Conditions met before, by their serial form: a few thousand conditions
+  // serve millions of transitions. Valid while the manager makes no
+  // collection that they were not kept through.
+  std::unordered_map<std::string, bdd> conditions;
+  std::uint64_t collections_seen = 0;
+};
+
+#endif

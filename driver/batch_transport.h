@@ -1,0 +1,35 @@
+#ifndef NETFOLD_DRIVER_BATCH_TRANSPORT_H
+#define NETFOLD_DRIVER_BATCH_TRANSPORT_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+/// Carries the bytes of batches of states to workers that expand them, and
+/// their results back in the order the batches were sent: threads of this
+/// process, or other processes.
+class batch_transport {
+ public:
+  virtual ~batch_transport() = default;
+
+  /// How many batches to keep sent and not received so that every worker
+  /// stays busy.
+  virtual std::size_t batches_in_flight() const = 0;
+  /// Sends the bytes of the next batch.
+  virtual void send(std::string request) = 0;
+  /// The result of the oldest batch sent and not received yet, once it is
+  /// there. Throws what stopped the worker that had it: std::bad_alloc when
+  /// it ran out of memory, worker_failure otherwise.
+  virtual std::string receive() = 0;
+  /// Stops every worker, dropping the batches not received; nothing is
+  /// sent or received afterwards.
+  virtual void stop() = 0;
+};
+
+/// A worker stopped before its result was back; what() says which and why.
+class worker_failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+#endif

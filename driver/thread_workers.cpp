@@ -1,0 +1,182 @@
+#include "driver/thread_workers.h"
+
+#include "automaton/b_automaton.h"
+#include "automaton/batch_expander.h"
+#include "driver/interrupt_cleanup.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace {
+
+// The expansion recurses once per variable or per equation on a chain, as
+// the run's own thread does; the pages a worker never touches cost nothing.
+constexpr std::size_t worker_stack_size = std::size_t(256) << 20;
+
+struct batch_outcome {
+  std::string result;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+struct thread_workers::shared {
+  exploration_mode mode;
+  std::mutex lock;
+  std::condition_variable work_waiting;
+  std::condition_variable result_ready;
+  std::deque<std::pair<std::uint64_t, std::string>> requests;
+  std::map<std::uint64_t, batch_outcome> outcomes;
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;
+  bool stopping = false;
+  std::vector<pthread_t> threads;
+  std::vector<b_automaton*> automata;
+
+  struct start {
+    shared* workers;
+    b_automaton* automaton;
+  };
+  std::deque<start> starts;
+
+  static void* run(void* data);
+  void work(b_automaton& automaton);
+  bool next_request(std::uint64_t& number, std::string& request);
+  void deliver(std::uint64_t number, batch_outcome outcome);
+};
+
+void* thread_workers::shared::run(void* data) {
+  auto* start = static_cast<shared::start*>(data);
+  start->workers->work(*start->automaton);
+  return nullptr;
+}
+
+void thread_workers::shared::work(b_automaton& automaton) {
+  std::unique_ptr<batch_expander> expander;
+  std::exception_ptr setup_failure;
+  try {
+    expander = std::make_unique<batch_expander>(automaton, mode);
+  } catch (...) {
+    setup_failure = std::current_exception();
+  }
+  std::uint64_t number = 0;
+  std::string request;
+  while (next_request(number, request)) {
+    batch_outcome outcome;
+    try {
+      if (setup_failure) std::rethrow_exception(setup_failure);
+      outcome.result = expander->expand(request);
+    } catch (...) {
+      outcome.failure = std::current_exception();
+    }
+    deliver(number, std::move(outcome));
+  }
+}
+
+bool thread_workers::shared::next_request(std::uint64_t& number, std::string& request) {
+  std::unique_lock<std::mutex> held(lock);
+  work_waiting.wait(held, [&] { return stopping || !requests.empty(); });
+  if (stopping) return false;
+  number = requests.front().first;
+  request = std::move(requests.front().second);
+  requests.pop_front();
+  return true;
+}
+
+void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome) {
+  std::lock_guard<std::mutex> held(lock);
+  outcomes[number] = std::move(outcome);
+  result_ready.notify_all();
+}
+
+thread_workers::thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode)
+    : state(std::make_unique<shared>()) {
+  state->mode = mode;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  pthread_attr_setstacksize(&attributes, worker_stack_size);
+  // Interrupting signals stay with the run's thread, which removes the
+  // temporary files.
+  block_interrupt_signals();
+  for (b_automaton* automaton : automata) {
+    state->starts.push_back({state.get(), automaton});
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, shared::run, &state->starts.back()) != 0) {
+      state->starts.pop_back();
+      break;
+    }
+    state->threads.push_back(thread);
+  }
+  unblock_interrupt_signals();
+  pthread_attr_destroy(&attributes);
+}
+
+thread_workers::~thread_workers() { stop(); }
+
+std::size_t thread_workers::count() const { return state->threads.size(); }
+
+std::size_t thread_workers::batches_in_flight() const { return 3 * state->threads.size(); }
+
+void thread_workers::send(std::string request) {
+  std::lock_guard<std::mutex> held(state->lock);
+  state->requests.emplace_back(state->sent++, std::move(request));
+  state->work_waiting.notify_one();
+}
+
+std::string thread_workers::receive() {
+  std::unique_lock<std::mutex> held(state->lock);
+  const std::uint64_t number = state->received++;
+  state->result_ready.wait(held, [&] { return state->outcomes.count(number) != 0; });
+  batch_outcome outcome = std::move(state->outcomes[number]);
+  state->outcomes.erase(number);
+  held.unlock();
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  return std::move(outcome.result);
+}
+
+void thread_workers::stop() {
+  {
+    std::lock_guard<std::mutex> held(state->lock);
+    if (state->stopping) return;
+    state->stopping = true;
+    state->requests.clear();
+    state->work_waiting.notify_all();
+  }
+  for (pthread_t thread : state->threads) pthread_join(thread, nullptr);
+  state->threads.clear();
+}
+
+namespace {
+
+// The processors the cgroup's quota pays for ("max" or nothing: no quota).
+std::size_t cgroup_processors() {
+  std::ifstream quota_file("/sys/fs/cgroup/cpu.max");
+  std::string quota;
+  std::uint64_t period = 0;
+  if (!(quota_file >> quota >> period) || quota == "max" || period == 0) return 0;
+  const std::uint64_t microseconds = std::strtoull(quota.c_str(), nullptr, 10);
+  return static_cast<std::size_t>(std::max<std::uint64_t>(1, (microseconds + period - 1) / period));
+}
+
+}  // namespace
+
+std::size_t available_processors() {
+  std::size_t processors = 1;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) processors = std::max(1, CPU_COUNT(&set));
+  const std::size_t quota = cgroup_processors();
+  if (quota > 0) processors = std::min(processors, quota);
+  return processors;
+}

@@ -1,0 +1,40 @@
+#ifndef NETFOLD_DRIVER_THREAD_WORKERS_H
+#define NETFOLD_DRIVER_THREAD_WORKERS_H
+
+#include "automaton/state_expansion.h"
+#include "driver/batch_transport.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class b_automaton;
+
+/// Threads of this process that each expand batches with an automaton of
+/// their own, nothing of one manager ever reaching another thread.
+class thread_workers : public batch_transport {
+ public:
+  /// One thread per automaton of `automata`, each used by its thread alone
+  /// from now on. Fewer threads when the system refuses some, none at all
+  /// possibly (see count).
+  thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode);
+  ~thread_workers() override;
+
+  /// The threads that could be started.
+  std::size_t count() const;
+
+  std::size_t batches_in_flight() const override;
+  void send(std::string request) override;
+  std::string receive() override;
+  void stop() override;
+
+ private:
+  struct shared;
+  std::unique_ptr<shared> state;
+};
+
+/// The number of processors this process may run on: its affinity, and the
+/// quota of its cgroup when that is lower; at least 1.
+std::size_t available_processors();
+
+#endif
