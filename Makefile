@@ -3,12 +3,14 @@
 #               bundled example netlist
 #   make check  installs what is missing, builds and runs the whole test suite,
 #               then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#               the runs with several threads under ThreadSanitizer,
 #               then fuzzes the whole run for FUZZ_SECONDS (make check-fuzz)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 DEMO_DIR := $(BUILD_DIR)/demo
 SANITIZE_DIR ?= build-sanitize
+THREADS_DIR ?= build-threads
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
@@ -18,7 +20,7 @@ SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: demo check deps build check-release check-sanitized check-fuzz
+.PHONY: demo check deps build check-release check-sanitized check-threads check-fuzz
 
 deps:
 	bash scripts/install-deps
@@ -40,7 +42,7 @@ demo: build
 	@echo "  $(DEMO_DIR)/tog.dot   Graphviz picture (dot -Tsvg tog.dot -o tog.svg)"
 	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
 
-check: check-release check-sanitized check-fuzz
+check: check-release check-sanitized check-threads check-fuzz
 
 check-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -51,6 +53,13 @@ check-sanitized: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNETFOLD_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E message_box_under_xvfb
+
+# The runs with several threads, under ThreadSanitizer: a data race between
+# the workers and the run's thread fails the test that met it.
+check-threads: deps
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNETFOLD_THREAD_SANITIZER=ON
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target netfold driver_parallel_tests
+	cd $(THREADS_DIR) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) -R ParallelExploration
 
 # libFuzzer comes with clang; a finding ends the run and fails the check.
 check-fuzz: deps

@@ -155,7 +155,7 @@ std::uint64_t default_memory_bound() {
 
 void limit_memory_to(std::uint64_t bound) {
   bound_in_effect = bound;
-#ifndef NETFOLD_ADDRESS_SANITIZER  // its shadow memory needs a huge address space
+#ifndef NETFOLD_SANITIZED_BUILD  // its shadow memory needs a huge address space
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) return;
   // Much of what is mapped already is not resident (the run's stack): the

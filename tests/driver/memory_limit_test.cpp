@@ -140,7 +140,7 @@ TEST(MemoryBound, AnUnreadableBoundIsRefusedBeforeAnyFileIsTouched) {
   }
 }
 
-#ifndef NETFOLD_ADDRESS_SANITIZER  // the bound is an address-space cap, which it cannot have
+#ifndef NETFOLD_SANITIZED_BUILD  // the bound is an address-space cap, which it cannot have
 // A run that reaches its memory bound, set by the variable or by a lower
 // ulimit -v, stops with how far it went and what that took, exit code 1,
 // and the outputs of an earlier run exactly as they were.

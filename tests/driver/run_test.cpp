@@ -418,7 +418,7 @@ TEST(RealNetlists, ExploredStateCountsMatchAnIndependentTool) {
   }
 }
 
-#ifndef NETFOLD_ADDRESS_SANITIZER
+#ifndef NETFOLD_SANITIZED_BUILD
 // A circuit whose exploration outgrows the memory the process may use ends
 // with a message and exit code 1, not with a crash. The nodes that no state,
 // pending condition or transition needs are reclaimed, within a state too,

@@ -22,7 +22,7 @@ namespace {
 
 // The sanitizers make the runs tens of times slower; their builds check the
 // same shapes at a tenth of the size.
-#ifdef NETFOLD_ADDRESS_SANITIZER
+#ifdef NETFOLD_SANITIZED_BUILD
 constexpr int size_divisor = 10;
 #else
 constexpr int size_divisor = 1;

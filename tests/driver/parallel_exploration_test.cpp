@@ -1,0 +1,194 @@
+// Runs with several threads against the run with one: every file, standard
+// output, standard error and exit code the same, whatever the number of
+// threads and however the states fell to them.
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::names_in;
+using netfold_test::netfold_path;
+using netfold_test::ProcessResult;
+using netfold_test::read_file;
+using netfold_test::run_process;
+using netfold_test::write_file;
+
+namespace {
+
+const char* const output_suffixes[] = {".doc", ".oc", ".mvk", ".kiss2", ".dot", ".log"};
+
+// 8 threads on a machine of 2 processors: more workers than processors.
+const char* const thread_counts[] = {"2", "3", "8"};
+
+struct run_outcome {
+  ProcessResult process;
+  std::vector<std::string> files;  ///< one per output suffix, "" when absent
+};
+
+run_outcome run_with_threads(const std::string& netlist, const std::vector<std::string>& options,
+                             const std::string& threads) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", netlist);
+  std::vector<std::string> arguments{netfold_path(), "n", "-doc", "-oc", "-morvik", "-kiss", "-dot", "-j", threads};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  run_outcome outcome{run_process(arguments, directory), {}};
+  for (const char* suffix : output_suffixes) outcome.files.push_back(read_file(directory + "/n" + suffix));
+  return outcome;
+}
+
+// The progress line without the figures that runs of over a few seconds
+// add (states per second, memory), nor the blanks that wipe them.
+std::string without_timing_figures(const std::string& out) {
+  static const std::regex figures("  STATES/S: [0-9.]+  MEMORY: [0-9]+ MiB");
+  static const std::regex wiping_blanks("\r +\r");
+  return std::regex_replace(std::regex_replace(out, figures, ""), wiping_blanks, "\r\r");
+}
+
+// Every run with several threads against the run with one thread.
+void expect_same_for_every_thread_count(const std::string& netlist, const std::vector<std::string>& options,
+                                        const std::string& what) {
+  const run_outcome one = run_with_threads(netlist, options, "1");
+  for (const char* threads : thread_counts) {
+    const run_outcome several = run_with_threads(netlist, options, threads);
+    const std::string label = what + " -j " + threads;
+    EXPECT_EQ(several.process.exit_code, one.process.exit_code) << label << "\n" << several.process.err;
+    EXPECT_EQ(without_timing_figures(several.process.out), without_timing_figures(one.process.out)) << label;
+    EXPECT_EQ(several.process.err, one.process.err) << label;
+    for (std::size_t f = 0; f < std::size(output_suffixes); ++f)
+      EXPECT_EQ(several.files[f], one.files[f]) << label << " " << output_suffixes[f];
+  }
+}
+
+const std::vector<std::vector<std::string>> both_modes = {{}, {"-compact"}};
+
+TEST(ParallelExploration, PublicNetlistsGiveTheSameBytesForEveryThreadCount) {
+  const char* const netlists[] = {"mcnc/lion",   "mcnc/dk14",     "mcnc/bbara",  "mcnc/ex5",    "mcnc/kirkman",
+                                  "mcnc/planet", "mcnc/s8",       "mcnc/scf",    "mcnc/train4", "iscas89/s27",
+                                  "iscas89/s208", "iscas89/s298", "iscas89/s386", "yosys/counter"};
+  for (const char* netlist : netlists)
+    for (const auto& options : both_modes)
+      expect_same_for_every_thread_count(read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"),
+                                         options, std::string(netlist) + (options.empty() ? "" : " -compact"));
+}
+
+// Random gates over a few inputs and latches, every latch starting at 0.
+std::string random_netlist(std::mt19937& random) {
+  const int inputs = 2 + static_cast<int>(random() % 3), latches = 3 + static_cast<int>(random() % 4);
+  std::vector<std::string> signals;
+  std::string text = ".model r\n.inputs";
+  for (int i = 0; i < inputs; ++i) text += " i" + std::to_string(i), signals.push_back("i" + std::to_string(i));
+  text += "\n.outputs z0 z1\n";
+  for (int l = 0; l < latches; ++l) {
+    text += ".latch n" + std::to_string(l) + " s" + std::to_string(l) + " 0\n";
+    signals.push_back("s" + std::to_string(l));
+  }
+  const char* const gates[] = {"11 1\n", "1- 1\n-1 1\n", "10 1\n01 1\n", "10 1\n"};
+  auto gate = [&](const std::string& name) {
+    const std::string& left = signals[random() % signals.size()];
+    const std::string& right = signals[random() % signals.size()];
+    text += ".names " + left + " " + right + " " + name + "\n" + gates[random() % 4];
+    signals.push_back(name);
+  };
+  for (int g = 0; g < 12; ++g) gate("g" + std::to_string(g));
+  for (int l = 0; l < latches; ++l) gate("n" + std::to_string(l));
+  gate("z0");
+  gate("z1");
+  return text + ".end\n";
+}
+
+TEST(ParallelExploration, RandomCircuitsGiveTheSameBytesForEveryThreadCount) {
+  std::mt19937 random(20261214);
+  for (int circuit = 0; circuit < 12; ++circuit) {
+    const std::string netlist = random_netlist(random);
+    for (const auto& options : both_modes)
+      expect_same_for_every_thread_count(netlist, options, "random circuit " + std::to_string(circuit) + "\n" + netlist);
+  }
+}
+
+// Every latch loads an input, so all eight states follow the first; a and
+// b hold each other only in state 101, which a worker meets after others.
+const char* const loop_in_one_state =
+    ".model loop\n.inputs x0 x1 x2\n.outputs z\n"
+    ".latch x0 q0 0\n.latch x1 q1 0\n.latch x2 q2 0\n"
+    ".names q0 q1 q2 b a\n1011 1\n.names q0 q1 q2 a b\n1011 1\n.names q0 q1 q2 a z\n1011 1\n.end\n";
+
+TEST(ParallelExploration, ALoopMetInOneStateIsReportedAsWithOneThread) {
+  for (const auto& options : both_modes) {
+    const run_outcome one = run_with_threads(loop_in_one_state, options, "1");
+    EXPECT_EQ(one.process.exit_code, 1);
+    EXPECT_NE(one.process.err.find("combinational loop through the signals a, b"), std::string::npos)
+        << one.process.err;
+    for (const std::string& file : one.files) EXPECT_EQ(file.find("previous"), std::string::npos);
+    expect_same_for_every_thread_count(loop_in_one_state, options, options.empty() ? "loop" : "loop -compact");
+  }
+}
+
+bool has_partial_file(const std::string& directory) {
+  for (const std::string& name : names_in(directory))
+    if (name.find(".partial-") != std::string::npos) return true;
+  return false;
+}
+
+// Threads of the process: the first, the run's and the workers'.
+std::size_t threads_of(pid_t process) {
+  return names_in("/proc/" + std::to_string(process) + "/task").size();
+}
+
+// An interrupt while the workers expand states stops them all with the
+// process, which ends by its signal as the run with one thread does, keeps
+// the previous files and leaves no temporary.
+TEST(ParallelExploration, AnInterruptStopsEveryWorkerAndKeepsThePreviousFiles) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/s1196.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif"));
+  for (const char* suffix : {".kiss2", ".doc"}) write_file(directory + "/s1196" + suffix, "previous\n");
+  pid_t netfold = fork();
+  ASSERT_GE(netfold, 0);
+  if (netfold == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    const std::string path = netfold_path();
+    execl(path.c_str(), path.c_str(), "s1196", "-compact", "-kiss", "-doc", "-j", "2", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  bool workers_busy = false;
+  while (!workers_busy && waitpid(netfold, &status, WNOHANG) == 0)
+    workers_busy = threads_of(netfold) >= 4 && has_partial_file(directory);
+  ASSERT_TRUE(workers_busy) << "the run ended before its workers started";
+  usleep(200 * 1000);
+  kill(netfold, SIGINT);
+  ASSERT_EQ(waitpid(netfold, &status, 0), netfold);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_FALSE(file_exists("/proc/" + std::to_string(netfold))) << "a thread of the run is left";
+  EXPECT_FALSE(has_partial_file(directory));
+  for (const char* suffix : {".kiss2", ".doc"}) EXPECT_EQ(read_file(directory + "/s1196" + suffix), "previous\n");
+}
+
+TEST(ParallelExploration, ThreadCountsOutsideOneTo1024AreRefused) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/mcnc/lion.blif"));
+  for (const char* count : {"0", "1025", "-1", "two", "2x", ""}) {
+    std::vector<std::string> arguments{netfold_path(), "n", "-kiss", "-j"};
+    if (*count != '\0') arguments.push_back(count);
+    const ProcessResult result = run_process(arguments, directory);
+    EXPECT_EQ(result.exit_code, 1) << count;
+    EXPECT_EQ(result.err, std::string("-j needs a number of threads from 1 to 1024, not `") + count + "'\n") << count;
+    EXPECT_FALSE(file_exists(directory + "/n.kiss2")) << count;
+  }
+}
+
+}  // namespace
