@@ -1,29 +1,12 @@
 #include "automaton/state_batch.h"
 
 #include "bdd/collector.h"
+#include "util/varint.h"
 
 #include <cstring>
 #include <utility>
 
 namespace {
-
-void append_number(std::uint64_t number, std::string& bytes) {
-  while (number >= 0x80) {
-    bytes.push_back(static_cast<char>((number & 0x7f) | 0x80));
-    number >>= 7;
-  }
-  bytes.push_back(static_cast<char>(number));
-}
-
-bool read_number(const std::string& bytes, std::size_t& position, std::uint64_t& number) {
-  number = 0;
-  for (int shift = 0; shift < 64 && position < bytes.size(); shift += 7) {
-    const auto byte = static_cast<unsigned char>(bytes[position++]);
-    number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
 
 void append_words(const std::uint64_t* words, std::size_t count, std::string& bytes) {
   const std::size_t start = bytes.size();
@@ -65,8 +48,8 @@ bool read_bits(const std::string& bytes, std::size_t& position, std::vector<int>
 
 std::string batch_request_bytes(const state_batch& batch) {
   std::string bytes;
-  append_number(batch.words_per_state, bytes);
-  append_number(batch.size(), bytes);
+  append_varint(batch.words_per_state, bytes);
+  append_varint(batch.size(), bytes);
   append_words(batch.words.data(), batch.words.size(), bytes);
   return bytes;
 }
@@ -74,7 +57,7 @@ std::string batch_request_bytes(const state_batch& batch) {
 bool read_batch_request(const std::string& bytes, state_batch& batch) {
   std::size_t position = 0;
   std::uint64_t words_per_state = 0, states = 0;
-  if (!read_number(bytes, position, words_per_state) || !read_number(bytes, position, states)) return false;
+  if (!read_varint(bytes, position, words_per_state) || !read_varint(bytes, position, states)) return false;
   if (words_per_state == 0 || states > bytes.size() / sizeof(std::uint64_t) / words_per_state) return false;
   batch.words_per_state = words_per_state;
   batch.words.resize(states * words_per_state);
@@ -94,9 +77,9 @@ void batch_result_writer::add_transition(const bdd& condition, const std::vector
 
 void batch_result_writer::end_state(bool expanded, const std::string& trace) {
   bytes.push_back(expanded ? 1 : 0);
-  append_number(trace.size(), bytes);
+  append_varint(trace.size(), bytes);
   bytes += trace;
-  append_number(transitions, bytes);
+  append_varint(transitions, bytes);
   bytes += state_transitions;
   state_transitions.clear();
   transitions = 0;
@@ -115,10 +98,10 @@ bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::si
   if (position >= bytes.size()) return false;
   expanded = bytes[position++] != 0;
   std::uint64_t length = 0, count = 0;
-  if (!read_number(bytes, position, length) || bytes.size() - position < length) return false;
+  if (!read_varint(bytes, position, length) || bytes.size() - position < length) return false;
   trace.assign(bytes, position, length);
   position += length;
-  if (!read_number(bytes, position, count)) return false;
+  if (!read_varint(bytes, position, count)) return false;
   transitions = count;
   return true;
 }

@@ -1,32 +1,13 @@
 #include "bdd/serial_form.h"
 
 #include "bdd/collector.h"
+#include "util/varint.h"
 
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-// Numbers go out as base-128 varints: node positions and variable indices
-// are mostly small.
-void append_number(std::uint64_t number, std::string& bytes) {
-  while (number >= 0x80) {
-    bytes.push_back(static_cast<char>((number & 0x7f) | 0x80));
-    number >>= 7;
-  }
-  bytes.push_back(static_cast<char>(number));
-}
-
-bool read_number(const std::string& bytes, std::size_t& position, std::uint64_t& number) {
-  number = 0;
-  for (int shift = 0; shift < 64 && position < bytes.size(); shift += 7) {
-    const auto byte = static_cast<unsigned char>(bytes[position++]);
-    number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
 
 // A child as (position << 1) | complemented; position 0 is the terminal,
 // node k of the list is position k + 1.
@@ -63,11 +44,11 @@ std::uint64_t append_nodes(const bdd& f, std::string& bytes) {
   std::vector<bdd_node*> order;
   list_nodes(f.node(), positions, order);
   auto position_of = [&](const bdd_node* n) { return n->var_id < 0 ? 0 : positions[n]; };
-  append_number(order.size(), bytes);
+  append_varint(order.size(), bytes);
   for (const bdd_node* n : order) {
-    append_number(static_cast<std::uint64_t>(m->index_of_id[n->var_id]), bytes);
-    append_number(reference(position_of(n->then_node), 1), bytes);
-    append_number(reference(position_of(n->else_node), n->else_link_type), bytes);
+    append_varint(static_cast<std::uint64_t>(m->index_of_id[n->var_id]), bytes);
+    append_varint(reference(position_of(n->then_node), 1), bytes);
+    append_varint(reference(position_of(n->else_node), n->else_link_type), bytes);
   }
   return position_of(f.node());
 }
@@ -76,12 +57,12 @@ std::uint64_t append_nodes(const bdd& f, std::string& bytes) {
 
 void Bdd_append_serial_form(const bdd& f, std::string& bytes) {
   const std::uint64_t root = append_nodes(f, bytes);
-  append_number(reference(root, f.link_type()), bytes);
+  append_varint(reference(root, f.link_type()), bytes);
 }
 
 bool Bdd_read_serial_form(bddpp_manager* m, const std::string& bytes, std::size_t& position, bdd& f) {
   std::uint64_t count = 0;
-  if (!read_number(bytes, position, count) || count > bytes.size()) return false;
+  if (!read_varint(bytes, position, count) || count > bytes.size()) return false;
   bdd_node* terminal = m->Bdd_one().node();
   std::vector<bdd_node*> nodes{terminal};
   nodes.reserve(count + 1);
@@ -91,8 +72,8 @@ bool Bdd_read_serial_form(bddpp_manager* m, const std::string& bytes, std::size_
   };
   for (std::uint64_t k = 0; k < count; ++k) {
     std::uint64_t index = 0, then_ref = 0, else_ref = 0;
-    if (!read_number(bytes, position, index) || !read_number(bytes, position, then_ref) ||
-        !read_number(bytes, position, else_ref))
+    if (!read_varint(bytes, position, index) || !read_varint(bytes, position, then_ref) ||
+        !read_varint(bytes, position, else_ref))
       return false;
     int then_link = 1, else_link = 1, link = 1;
     bdd_node* then_child = child(then_ref, then_link);
@@ -107,7 +88,7 @@ bool Bdd_read_serial_form(bddpp_manager* m, const std::string& bytes, std::size_
   }
   std::uint64_t root_ref = 0;
   int root_link = 1;
-  if (!read_number(bytes, position, root_ref)) return false;
+  if (!read_varint(bytes, position, root_ref)) return false;
   bdd_node* root = child(root_ref, root_link);
   if (root == nullptr) return false;
   f = bdd(m, root_link, root);
@@ -116,9 +97,9 @@ bool Bdd_read_serial_form(bddpp_manager* m, const std::string& bytes, std::size_
 
 bool Bdd_skip_serial_form(const std::string& bytes, std::size_t& position) {
   std::uint64_t count = 0, number = 0;
-  if (!read_number(bytes, position, count) || count > bytes.size()) return false;
+  if (!read_varint(bytes, position, count) || count > bytes.size()) return false;
   for (std::uint64_t k = 0; k < 3 * count + 1; ++k)
-    if (!read_number(bytes, position, number)) return false;
+    if (!read_varint(bytes, position, number)) return false;
   return true;
 }
 
@@ -135,5 +116,5 @@ void bdd_serial_forms::append(const bdd& f, std::string& bytes) {
     found = forms.emplace(f.node(), std::move(form)).first;
   }
   bytes += found->second.nodes;
-  append_number(reference(found->second.root, f.link_type()), bytes);
+  append_varint(reference(found->second.root, f.link_type()), bytes);
 }

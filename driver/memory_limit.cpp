@@ -172,6 +172,19 @@ void limit_memory_to(std::uint64_t bound) {
 #endif
 }
 
+void allow_reserved_address_space(std::uint64_t bytes) {
+#ifndef NETFOLD_SANITIZED_BUILD
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const std::uint64_t room = limit.rlim_max == RLIM_INFINITY ? no_limit : static_cast<std::uint64_t>(limit.rlim_max);
+  const std::uint64_t current = static_cast<std::uint64_t>(limit.rlim_cur);
+  limit.rlim_cur = static_cast<rlim_t>(room - current < bytes ? room : current + bytes);
+  setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)bytes;
+#endif
+}
+
 std::uint64_t memory_bound_in_effect() { return bound_in_effect; }
 
 std::uint64_t peak_resident_memory() {

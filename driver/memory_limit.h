@@ -35,6 +35,10 @@ std::uint64_t default_memory_bound();
 /// escape it. Nothing is capped in builds under AddressSanitizer.
 void limit_memory_to(std::uint64_t bound);
 
+/// Raises the address-space cap by `bytes`, as far as the hard limit allows,
+/// for a mapping that is reserved but mostly never resident (the stack of
+/// a thread): it does not count against the bound.
+void allow_reserved_address_space(std::uint64_t bytes);
 /// The bound in effect since limit_memory_to, lower than the one asked for
 /// when a lower cap was already set; 0 before the call.
 std::uint64_t memory_bound_in_effect();

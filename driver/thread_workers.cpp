@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "automaton/batch_expander.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/memory_limit.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -22,8 +23,9 @@
 namespace {
 
 // The expansion recurses once per variable or per equation on a chain, as
-// the run's own thread does; the pages a worker never touches cost nothing.
-constexpr std::size_t worker_stack_size = std::size_t(256) << 20;
+// the run's own thread does; the pages a worker never touches cost nothing,
+// and the address space they reserve is added to the memory bound's cap.
+constexpr std::size_t worker_stack_size = std::size_t(1) << 30;
 
 struct batch_outcome {
   std::string result;
@@ -112,6 +114,7 @@ thread_workers::thread_workers(const std::vector<b_automaton*>& automata, explor
   block_interrupt_signals();
   for (b_automaton* automaton : automata) {
     state->starts.push_back({state.get(), automaton});
+    allow_reserved_address_space(worker_stack_size);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, shared::run, &state->starts.back()) != 0) {
       state->starts.pop_back();

@@ -323,17 +323,9 @@ TEST(OutputFiles, InterruptingTheProgramWhileItWritesLeavesNoTemporary) {
     std::string directory = make_temporary_directory();
     write_file(directory + "/t.blif", counter(12));
     for (const output_format& format : every_format) write_file(directory + "/t" + format.suffix, "previous\n");
-    pid_t netfold = fork();
-    ASSERT_GE(netfold, 0);
-    if (netfold == 0) {
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      std::string path = netfold_path();
-      execl(path.c_str(), path.c_str(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t netfold =
+        netfold_test::start_process({netfold_path(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot"}, directory);
+    ASSERT_GT(netfold, 0);
     ASSERT_TRUE(interrupt_while_writing(netfold, directory, signal_number)) << "no temporary was caught";
     int status = 0;
     waitpid(netfold, &status, 0);
@@ -371,17 +363,9 @@ TEST(OutputFiles, InterruptingTheExplorationLeavesThePreviousFilesAndNoSpool) {
   std::string directory = make_temporary_directory();
   write_file(directory + "/t.blif", counter(12));
   for (const output_format& format : every_format) write_file(directory + "/t" + format.suffix, "previous\n");
-  pid_t netfold = fork();
-  ASSERT_GE(netfold, 0);
-  if (netfold == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    std::string path = netfold_path();
-    execl(path.c_str(), path.c_str(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t netfold =
+      netfold_test::start_process({netfold_path(), "t", "-doc", "-oc", "-morvik", "-kiss", "-dot"}, directory);
+  ASSERT_GT(netfold, 0);
   int status = 0;
   bool caught = false;
   while (!caught && waitpid(netfold, &status, WNOHANG) == 0) caught = spools_hold_text(directory);

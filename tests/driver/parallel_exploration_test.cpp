@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,11 +48,12 @@ run_outcome run_with_threads(const std::string& netlist, const std::vector<std::
 }
 
 // The progress line without the figures that runs of over a few seconds
-// add (states per second, memory), nor the blanks that wipe them.
+// add (states per second, memory), the blanks that pad the lines after
+// them and the line of blanks that wipes them.
 std::string without_timing_figures(const std::string& out) {
   static const std::regex figures("  STATES/S: [0-9.]+  MEMORY: [0-9]+ MiB");
-  static const std::regex wiping_blanks("\r +\r");
-  return std::regex_replace(std::regex_replace(out, figures, ""), wiping_blanks, "\r\r");
+  static const std::regex line_ends(" *\r+");
+  return std::regex_replace(std::regex_replace(out, figures, ""), line_ends, "\r");
 }
 
 // Every run with several threads against the run with one thread.
@@ -153,17 +153,9 @@ TEST(ParallelExploration, AnInterruptStopsEveryWorkerAndKeepsThePreviousFiles) {
   const std::string directory = make_temporary_directory();
   write_file(directory + "/s1196.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif"));
   for (const char* suffix : {".kiss2", ".doc"}) write_file(directory + "/s1196" + suffix, "previous\n");
-  pid_t netfold = fork();
-  ASSERT_GE(netfold, 0);
-  if (netfold == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    const std::string path = netfold_path();
-    execl(path.c_str(), path.c_str(), "s1196", "-compact", "-kiss", "-doc", "-j", "2", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t netfold =
+      netfold_test::start_process({netfold_path(), "s1196", "-compact", "-kiss", "-doc", "-j", "2"}, directory);
+  ASSERT_GT(netfold, 0);
   int status = 0;
   bool workers_busy = false;
   while (!workers_busy && waitpid(netfold, &status, WNOHANG) == 0)

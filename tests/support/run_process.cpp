@@ -102,6 +102,20 @@ ProcessResult run_in_child(const std::function<void()>& body) {
   return run_redirected(body);
 }
 
+int start_process(const std::vector<std::string>& argv, const std::string& working_directory) {
+  std::vector<char*> arguments;
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (chdir(working_directory.c_str()) != 0) _exit(126);
+  const int null_fd = open("/dev/null", O_WRONLY);
+  dup2(null_fd, 1);
+  dup2(null_fd, 2);
+  execv(arguments[0], arguments.data());
+  _exit(127);
+}
+
 std::string netfold_path() { return NETFOLD_EXE; }
 
 std::string netfold_path_for_any_user() {

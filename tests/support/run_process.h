@@ -20,6 +20,12 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::string& working_directory = ".");
 
+/// Starts argv[0] (a path) with the given arguments in `working_directory`,
+/// its standard output and error thrown away, and returns its process id
+/// without waiting: for tests that stop it while it runs. -1 when it cannot
+/// be started.
+int start_process(const std::vector<std::string>& argv, const std::string& working_directory);
+
 /// Runs `body` in a forked child with no DISPLAY and collects what it wrote
 /// to the standard streams and how it ended. For code that ends the process.
 ProcessResult run_in_child(const std::function<void()>& body);
