@@ -125,15 +125,15 @@ bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& valu
   }
   const std::size_t start = position;
   if (!Bdd_skip_serial_form(bytes, position)) return false;
-  auto known = conditions.try_emplace(bytes.substr(start, position - start));
-  if (known.second) {
+  form.assign(bytes, start, position - start);
+  auto known = conditions.find(form);
+  if (known == conditions.end()) {
     std::size_t form_position = start;
-    if (!Bdd_read_serial_form(manager, bytes, form_position, known.first->second)) {
-      conditions.erase(known.first);
-      return false;
-    }
+    bdd read;
+    if (!Bdd_read_serial_form(manager, bytes, form_position, read)) return false;
+    known = conditions.emplace(form, read).first;
   }
-  condition = known.first->second;
+  condition = known->second;
   return read_bits(bytes, position, values, latches, nullptr) &&
          read_bits(bytes, position, values, output_indices.size(), output_indices.data());
 }

@@ -94,6 +94,8 @@ class batch_result_reader {
   // collection that they were not kept through.
   std::unordered_map<std::string, bdd> conditions;
   std::uint64_t collections_seen = 0;
+  // The serial form being looked up, its storage kept from one to the next.
+  std::string form;
 };
 
 #endif
