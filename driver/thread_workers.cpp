@@ -163,14 +163,24 @@ void thread_workers::stop() {
 
 namespace {
 
-// The processors the cgroup's quota pays for ("max" or nothing: no quota).
+std::size_t processors_of_quota(std::uint64_t quota, std::uint64_t period) {
+  if (period == 0) return 0;
+  return static_cast<std::size_t>(std::max<std::uint64_t>(1, (quota + period - 1) / period));
+}
+
+// The processors the quota of the process's cgroup pays for; 0 without a
+// quota. cgroup v2 keeps "<quota> <period>" (quota "max": none) in cpu.max,
+// v1 the two in files of their own (quota -1: none).
 std::size_t cgroup_processors() {
-  std::ifstream quota_file("/sys/fs/cgroup/cpu.max");
+  std::ifstream version2("/sys/fs/cgroup/cpu.max");
   std::string quota;
   std::uint64_t period = 0;
-  if (!(quota_file >> quota >> period) || quota == "max" || period == 0) return 0;
-  const std::uint64_t microseconds = std::strtoull(quota.c_str(), nullptr, 10);
-  return static_cast<std::size_t>(std::max<std::uint64_t>(1, (microseconds + period - 1) / period));
+  if (version2 >> quota >> period)
+    return quota == "max" ? 0 : processors_of_quota(std::strtoull(quota.c_str(), nullptr, 10), period);
+  std::ifstream quota_file("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"), period_file("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+  long long microseconds = 0;
+  if (!(quota_file >> microseconds) || !(period_file >> period) || microseconds <= 0) return 0;
+  return processors_of_quota(static_cast<std::uint64_t>(microseconds), period);
 }
 
 }  // namespace
