@@ -1,3 +1,4 @@
+#include "driver/batch_transport.h"
 #include "driver/buffered_error_stream.h"
 #include "driver/command_line.h"
 #include "driver/interrupt_cleanup.h"
@@ -81,6 +82,11 @@ int run_program(int argc, char** argv) {
     memory_reserve = nullptr;
     std::cout << std::endl;
     fl_show_Smessages(out_of_memory_text(request.blif_file));
+    return 1;
+  } catch (const worker_failure& failure) {
+    std::cout << std::endl;
+    fl_show_Smessages("netfold: " + std::string(failure.what()) + " while processing " + request.blif_file +
+                      "; the outputs were not replaced");
     return 1;
   }
 }
