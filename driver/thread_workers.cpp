@@ -138,6 +138,24 @@ void thread_workers::send(std::string request) {
   state->work_waiting.notify_one();
 }
 
+namespace {
+
+// Memory that ran out stays std::bad_alloc, reported as the run's own would
+// be; anything else that stopped a thread becomes a worker_failure.
+[[noreturn]] void rethrow_as_worker_failure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw worker_failure(std::string("a thread expanding states stopped: ") + error.what());
+  } catch (...) {
+    throw worker_failure("a thread expanding states stopped");
+  }
+}
+
+}  // namespace
+
 std::string thread_workers::receive() {
   std::unique_lock<std::mutex> held(state->lock);
   const std::uint64_t number = state->received++;
@@ -145,7 +163,7 @@ std::string thread_workers::receive() {
   batch_outcome outcome = std::move(state->outcomes[number]);
   state->outcomes.erase(number);
   held.unlock();
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  if (outcome.failure) rethrow_as_worker_failure(outcome.failure);
   return std::move(outcome.result);
 }
 
