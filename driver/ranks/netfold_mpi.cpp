@@ -14,14 +14,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Without a rank that was lost, MPI ends as usual. With one, MPI_Finalize
+// would wait for it: the job is aborted instead, which ends what is left of
+// it and makes the launcher's exit code 1 (the run has failed then).
 void release_ranks_and_end_mpi() {
-  release_other_ranks();
-  MPI_Finalize();
+  if (release_other_ranks()) {
+    MPI_Finalize();
+    return;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  MPI_Abort(MPI_COMM_WORLD, 1);
 }
 
 void silence_standard_streams() {

@@ -55,6 +55,23 @@ bool read_rank_identity(const std::string& bytes, rank_identity& identity) {
   return position == bytes.size();
 }
 
+std::string rank_failure_bytes(const rank_identity& identity, const std::string& why) {
+  std::string bytes = rank_identity_bytes(identity);
+  append_text(why, bytes);
+  return bytes;
+}
+
+bool read_rank_failure(const std::string& bytes, rank_identity& identity, std::string& why) {
+  std::size_t position = 0;
+  std::uint64_t threads = 0, pid = 0;
+  if (!read_length(bytes, position, threads) || !read_length(bytes, position, pid) ||
+      !read_text(bytes, position, identity.host) || !read_text(bytes, position, why))
+    return false;
+  identity.threads = threads;
+  identity.pid = static_cast<long>(pid);
+  return position == bytes.size();
+}
+
 std::string run_start_bytes(const std::vector<std::string>& arguments, const std::string& text) {
   std::string bytes;
   append_length(arguments.size(), bytes);
@@ -80,14 +97,37 @@ void growing_pause::pause() {
   nanosleep(&delay, nullptr);
 }
 
-int wait_asleep(MPI_Request& request) {
+namespace {
+
+// Tests with `test` until it says done, sleeping in between; asks
+// `still_there` now and then, and gives up when it says no.
+int test_asleep(const std::function<int(int& done)>& test, const std::function<bool()>& still_there) {
+  using clock = std::chrono::steady_clock;
+  constexpr auto between_checks = std::chrono::milliseconds(100);
   growing_pause pause;
+  clock::time_point last_check = clock::now();
   for (;;) {
     int done = 0;
-    const int error = MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    const int error = test(done);
     if (error != MPI_SUCCESS || done) return error;
+    if (still_there && clock::now() - last_check >= between_checks) {
+      if (!still_there()) return MPI_ERR_PENDING;
+      last_check = clock::now();
+    }
     pause.pause();
   }
+}
+
+}  // namespace
+
+int wait_asleep(MPI_Request& request, const std::function<bool()>& still_there) {
+  const int error =
+      test_asleep([&](int& done) { return MPI_Test(&request, &done, MPI_STATUS_IGNORE); }, still_there);
+  if (error == MPI_ERR_PENDING) {
+    MPI_Cancel(&request);
+    MPI_Request_free(&request);
+  }
+  return error;
 }
 
 bool broadcast_from_rank_zero(std::string& bytes) {
@@ -103,29 +143,22 @@ bool broadcast_from_rank_zero(std::string& bytes) {
 }
 
 int wait_for_message(int source, MPI_Status& status, const std::function<bool()>& still_there) {
-  using clock = std::chrono::steady_clock;
-  constexpr auto between_checks = std::chrono::milliseconds(100);
-  growing_pause pause;
-  clock::time_point last_check = clock::now();
-  for (;;) {
-    int arrived = 0;
-    const int error = MPI_Iprobe(source, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status);
-    if (error != MPI_SUCCESS || arrived) return error;
-    if (still_there && clock::now() - last_check >= between_checks) {
-      if (!still_there()) return MPI_ERR_PENDING;
-      last_check = clock::now();
-    }
-    pause.pause();
-  }
+  return test_asleep([&](int& arrived) { return MPI_Iprobe(source, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status); },
+                     still_there);
 }
 
-int receive_bytes(const MPI_Status& status, std::string& bytes) {
+// The bytes come through a request waited for asleep: a sender that dies
+// while they come would otherwise leave the receive waiting for ever.
+int receive_bytes(const MPI_Status& status, std::string& bytes, const std::function<bool()>& still_there) {
   int count = 0;
   int error = MPI_Get_count(&status, MPI_BYTE, &count);
   if (error != MPI_SUCCESS) return error;
   bytes.resize(static_cast<std::size_t>(count));
-  return MPI_Recv(count > 0 ? &bytes[0] : nullptr, count, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG,
-                  MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  MPI_Request request;
+  error = MPI_Irecv(count > 0 ? &bytes[0] : nullptr, count, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG,
+                    MPI_COMM_WORLD, &request);
+  if (error != MPI_SUCCESS) return error;
+  return wait_asleep(request, still_there);
 }
 
 int send_bytes(const std::string& bytes, int destination, int tag) {

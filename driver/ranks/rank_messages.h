@@ -37,6 +37,10 @@ struct rank_identity {
 std::string rank_identity_bytes(const rank_identity& identity);
 bool read_rank_identity(const std::string& bytes, rank_identity& identity);
 
+/// Why a rank stopped, with its identity (threads 0 when it had none).
+std::string rank_failure_bytes(const rank_identity& identity, const std::string& why);
+bool read_rank_failure(const std::string& bytes, rank_identity& identity, std::string& why);
+
 /// The run every rank takes part in: the command line and the netlist.
 std::string run_start_bytes(const std::vector<std::string>& arguments, const std::string& text);
 bool read_run_start(const std::string& bytes, std::vector<std::string>& arguments, std::string& text);
@@ -54,14 +58,16 @@ bool broadcast_from_rank_zero(std::string& bytes);
 /// MPI_ERR_PENDING when `still_there` gave up.
 int wait_for_message(int source, MPI_Status& status, const std::function<bool()>& still_there);
 
-/// Receives the bytes of the message whose envelope is `status`.
-int receive_bytes(const MPI_Status& status, std::string& bytes);
+/// Receives the bytes of the message whose envelope is `status`, giving up
+/// as wait_for_message does.
+int receive_bytes(const MPI_Status& status, std::string& bytes, const std::function<bool()>& still_there = nullptr);
 
 /// Sends `bytes` with `tag` to `destination`, waiting asleep until sent.
 int send_bytes(const std::string& bytes, int destination, int tag);
 
-/// Completes `request` asleep; the MPI error code.
-int wait_asleep(MPI_Request& request);
+/// Completes `request` asleep; the MPI error code, or MPI_ERR_PENDING when
+/// `still_there` gave up (the request is then cancelled).
+int wait_asleep(MPI_Request& request, const std::function<bool()>& still_there = nullptr);
 
 /// The words of the MPI library for `error`.
 std::string mpi_error_text(int error);

@@ -64,6 +64,16 @@ bool rank_process_exists(int rank) {
   return kill(static_cast<pid_t>(identity.pid), 0) == 0 || errno != ESRCH;
 }
 
+// A rank that stopped by itself: its identity is known now if it was not.
+[[noreturn]] void report_rank_failure(int rank, const std::string& bytes) {
+  rank_identity identity;
+  std::string why;
+  if (!read_rank_failure(bytes, identity, why)) why = "it stopped, saying something that could not be read";
+  rank_identity& known = group().ranks[static_cast<std::size_t>(rank)].identity;
+  if (known.pid == 0) known = identity;
+  throw worker_failure(rank_named(rank) + ": " + why);
+}
+
 [[noreturn]] void lose_rank(int rank, const std::string& why) {
   group().ranks[static_cast<std::size_t>(rank)].state = rank_state::lost;
   throw worker_failure(rank_named(rank) + ": " + why);
@@ -72,12 +82,13 @@ bool rank_process_exists(int rank) {
 // The next message of `rank`, its tag in `tag`; a rank gone or an error of
 // MPI loses the rank.
 std::string next_message_of(int rank, int& tag) {
+  const auto still_there = [rank] { return rank_process_exists(rank); };
   MPI_Status status;
-  const int error = wait_for_message(rank, status, [rank] { return rank_process_exists(rank); });
-  if (error == MPI_ERR_PENDING) lose_rank(rank, "its process no longer exists");
+  int error = wait_for_message(rank, status, still_there);
   std::string bytes;
-  if (error != MPI_SUCCESS || receive_bytes(status, bytes) != MPI_SUCCESS)
-    lose_rank(rank, "MPI reported: " + mpi_error_text(error));
+  if (error == MPI_SUCCESS) error = receive_bytes(status, bytes, still_there);
+  if (error == MPI_ERR_PENDING) lose_rank(rank, "its process no longer exists");
+  if (error != MPI_SUCCESS) lose_rank(rank, "MPI reported: " + mpi_error_text(error));
   tag = status.MPI_TAG;
   return bytes;
 }
@@ -87,7 +98,7 @@ void wait_until_ready(int rank) {
   int tag = 0;
   std::string bytes = next_message_of(rank, tag);
   other_rank& known = group().ranks[static_cast<std::size_t>(rank)];
-  if (tag == failure_tag) throw worker_failure(rank_named(rank) + ": " + bytes);
+  if (tag == failure_tag) report_rank_failure(rank, bytes);
   if (tag != ready_tag || !read_rank_identity(bytes, known.identity) || known.identity.threads == 0)
     throw worker_failure(rank_named(rank) + ": it answered the run with a message that is not its readiness");
 }
@@ -152,7 +163,7 @@ class rank_workers : public batch_transport {
     int tag = 0;
     std::string bytes = next_message_of(place.rank, tag);
     if (tag == result_tag) return bytes;
-    if (tag == failure_tag) throw worker_failure(rank_named(place.rank) + ": " + bytes);
+    if (tag == failure_tag) report_rank_failure(place.rank, bytes);
     throw worker_failure(rank_named(place.rank) + ": it sent a message that is no result");
   }
 
@@ -209,7 +220,7 @@ worker_plan_maker rank_plan_maker(std::vector<std::string> arguments) {
   };
 }
 
-void release_other_ranks() {
+bool release_other_ranks() {
   rank_group& known = group();
   if (!known.run_broadcast && world_size() > 1) {
     known.run_broadcast = true;
@@ -217,4 +228,7 @@ void release_other_ranks() {
     broadcast_from_rank_zero(no_run);
   }
   stop_serving_ranks();
+  for (const other_rank& rank : known.ranks)
+    if (rank.state == rank_state::lost) return false;
+  return true;
 }

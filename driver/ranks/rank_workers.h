@@ -18,6 +18,8 @@ worker_plan_maker rank_plan_maker(std::vector<std::string> arguments);
 /// Lets every other rank end: a rank that was never given a run learns that
 /// there is none, the others are stopped and their last results dropped.
 /// To be called as rank 0 ends, however it ends, before MPI_Finalize.
-void release_other_ranks();
+/// False when a rank was lost: MPI_Finalize, which waits for every rank,
+/// must then not be called.
+bool release_other_ranks();
 
 #endif

@@ -63,6 +63,7 @@ class worker_rank {
   bool complete_sends(bool wait);
   void fail(const std::string& why);
 
+  rank_identity identity;
   std::string text;
   run_request request;
   std::unique_ptr<thread_workers> threads;
@@ -76,6 +77,8 @@ class worker_rank {
 };
 
 void worker_rank::start(const std::string& bytes) {
+  identity.pid = static_cast<long>(getpid());
+  identity.host = host_name();
   std::vector<std::string> arguments;
   std::vector<const char*> argv;
   if (read_run_start(bytes, arguments, text))
@@ -86,9 +89,6 @@ void worker_rank::start(const std::string& bytes) {
     return;
   }
   limit_memory_as_rank_zero_does();
-  rank_identity identity;
-  identity.pid = static_cast<long>(getpid());
-  identity.host = host_name();
   try {
     threads = start_thread_workers(text, request, threads_of(request));
   } catch (const std::bad_alloc&) {
@@ -108,7 +108,7 @@ void worker_rank::fail(const std::string& why) {
   memory_reserve = nullptr;
   failed = true;
   if (threads != nullptr) threads->stop();
-  send(why, failure_tag);
+  send(rank_failure_bytes(identity, why), failure_tag);
 }
 
 void worker_rank::send(std::string bytes, int tag) {
