@@ -1,5 +1,6 @@
 #include "driver/ranks/rank_workers.h"
 
+#include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
 #include "driver/ranks/rank_messages.h"
 #include "driver/thread_workers.h"
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <fstream>
 #include <deque>
 #include <memory>
 #include <string>
@@ -124,6 +127,29 @@ void stop_serving_ranks() {
   for (std::size_t rank = 1; rank < group().ranks.size(); ++rank) stop_rank(static_cast<int>(rank));
 }
 
+// The bytes of the batches and of their results, per state expanded; the
+// benchmarks read them from the file NETFOLD_RANK_TRAFFIC names.
+struct batch_traffic {
+  std::size_t batches = 0;
+  std::size_t states = 0;
+  std::size_t request_bytes = 0;
+  std::size_t result_bytes = 0;
+
+  void count_request(const std::string& request) {
+    state_batch batch;
+    ++batches;
+    if (read_batch_request(request, batch)) states += batch.size();
+    request_bytes += request.size();
+  }
+
+  void write_out() const {
+    const char* path = std::getenv("NETFOLD_RANK_TRAFFIC");
+    if (path == nullptr || batches == 0) return;
+    std::ofstream(path) << "batches " << batches << "\nstates " << states << "\nrequest_bytes " << request_bytes
+                        << "\nresult_bytes " << result_bytes << "\n";
+  }
+};
+
 // Threads of rank 0 and the other ranks as one transport. Each holds as
 // many batches as keep its threads busy; a batch goes to the one that holds
 // the fewest for its threads, the other ranks before this one, whose own
@@ -144,6 +170,7 @@ class rank_workers : public batch_transport {
   }
 
   void send(std::string request) override {
+    traffic.count_request(request);
     const std::size_t chosen = least_loaded();
     destination& place = destinations[chosen];
     if (place.rank == 0) {
@@ -159,10 +186,10 @@ class rank_workers : public batch_transport {
     destination& place = destinations[sent_to.front()];
     sent_to.pop_front();
     --place.in_flight;
-    if (place.rank == 0) return local->receive();
+    if (place.rank == 0) return counted(local->receive());
     int tag = 0;
     std::string bytes = next_message_of(place.rank, tag);
-    if (tag == result_tag) return bytes;
+    if (tag == result_tag) return counted(std::move(bytes));
     if (tag == failure_tag) report_rank_failure(place.rank, bytes);
     throw worker_failure(rank_named(place.rank) + ": it sent a message that is no result");
   }
@@ -170,6 +197,7 @@ class rank_workers : public batch_transport {
   void stop() override {
     if (local != nullptr) local->stop();
     stop_serving_ranks();
+    traffic.write_out();
   }
 
  private:
@@ -188,9 +216,15 @@ class rank_workers : public batch_transport {
     return best;
   }
 
+  std::string counted(std::string result) {
+    traffic.result_bytes += result.size();
+    return result;
+  }
+
   std::unique_ptr<thread_workers> local;
   std::vector<destination> destinations;
   std::deque<std::size_t> sent_to;
+  batch_traffic traffic;
 };
 
 std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arguments, const std::string& text,
