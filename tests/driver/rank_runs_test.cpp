@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(PublicNetlists, RankRuns,
                                            rank_run{"mcnc/dk14", "dk14", "-compact -j 1"},
                                            rank_run{"yosys/counter", "counter", "-compact -j 1"}));
 
-struct early_end {
+struct early_end {  // a run that writes no output
   const char* name;
   const char* netlist_text;  ///< written as bad.blif when not null
   const char* arguments;
@@ -125,11 +125,11 @@ struct early_end {
 
 void PrintTo(const early_end& end, std::ostream* os) { *os << end.name; }
 
-class RankRunsEndingEarly : public ::testing::TestWithParam<early_end> {};
+class RankRunsWritingNothing : public ::testing::TestWithParam<early_end> {};
 
 // Only rank 0 speaks: netfold's messages appear once, the same exit code,
 // and no output file.
-TEST_P(RankRunsEndingEarly, SayWhatNetfoldSaysOnceAndWriteNothing) {
+TEST_P(RankRunsWritingNothing, SayWhatNetfoldSaysOnceAndLeaveNoFile) {
   const early_end& end = GetParam();
   const std::string reference = make_temporary_directory();
   const std::string directory = make_temporary_directory();
@@ -149,15 +149,23 @@ TEST_P(RankRunsEndingEarly, SayWhatNetfoldSaysOnceAndWriteNothing) {
 
 const char undriven_signal[] = ".model bad\n.inputs a\n.outputs b\n.names a c b\n11 1\n.end\n";
 
+// A shift register whose third latch opens a combinational loop: met from
+// a state of the fourth level, which a rank expands first.
+const char loop_behind_a_latch[] =
+    ".model bad\n.inputs in a\n.outputs z\n.latch d0 q0 0\n.latch d1 q1 0\n.latch d2 q2 0\n.latch g r 0\n"
+    ".names in d0\n1 1\n.names q0 d1\n1 1\n.names q1 d2\n1 1\n.names a h g\n11 1\n.names g q2 h\n01 1\n"
+    ".names r z\n1 1\n.end\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    CommandLinesAndNetlists, RankRunsEndingEarly,
+    CommandLinesAndNetlists, RankRunsWritingNothing,
     ::testing::Values(early_end{"NetlistError", undriven_signal, "bad -kiss -j 1"},
+                      early_end{"LoopMetDuringTheExploration", loop_behind_a_latch, "bad -kiss -j 1"},
                       early_end{"MissingNetlist", nullptr, "bad -kiss"},
                       early_end{"UnknownOption", undriven_signal, "bad -kiss -frobnicate"},
                       early_end{"Version", nullptr, "-v"}),
     [](const ::testing::TestParamInfo<early_end>& info) { return std::string(info.param.name); });
 
-TEST(RankRunsEndingEarly, ANetlistErrorIsExitCodeOne) {
+TEST(RankRunsWritingNothing, ANetlistErrorIsExitCodeOne) {
   const std::string directory = make_temporary_directory();
   write_file(directory + "/bad.blif", undriven_signal);
   const ProcessResult result = run_process(under_mpirun(2, {"bad", "-kiss"}), directory);
