@@ -161,13 +161,13 @@ int receive_bytes(const MPI_Status& status, std::string& bytes, const std::funct
   return wait_asleep(request, still_there);
 }
 
-int send_bytes(const std::string& bytes, int destination, int tag) {
+int send_bytes(const std::string& bytes, int destination, int tag, const std::function<bool()>& still_there) {
   if (bytes.size() > INT_MAX) return MPI_ERR_COUNT;
   MPI_Request request;
   const int error = MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, destination, tag,
                               MPI_COMM_WORLD, &request);
   if (error != MPI_SUCCESS) return error;
-  return wait_asleep(request);
+  return wait_asleep(request, still_there);
 }
 
 std::string mpi_error_text(int error) {

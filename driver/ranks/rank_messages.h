@@ -62,8 +62,10 @@ int wait_for_message(int source, MPI_Status& status, const std::function<bool()>
 /// as wait_for_message does.
 int receive_bytes(const MPI_Status& status, std::string& bytes, const std::function<bool()>& still_there = nullptr);
 
-/// Sends `bytes` with `tag` to `destination`, waiting asleep until sent.
-int send_bytes(const std::string& bytes, int destination, int tag);
+/// Sends `bytes` with `tag` to `destination`, waiting asleep until sent,
+/// giving up as wait_for_message does.
+int send_bytes(const std::string& bytes, int destination, int tag,
+               const std::function<bool()>& still_there = nullptr);
 
 /// Completes `request` asleep; the MPI error code, or MPI_ERR_PENDING when
 /// `still_there` gave up (the request is then cancelled).

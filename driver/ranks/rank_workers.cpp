@@ -7,9 +7,11 @@
 
 #include <mpi.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
@@ -110,7 +112,7 @@ void wait_until_ready(int rank) {
 void stop_rank(int rank) {
   other_rank& known = group().ranks[static_cast<std::size_t>(rank)];
   if (known.state != rank_state::serving) return;
-  if (send_bytes(std::string(), rank, stop_tag) != MPI_SUCCESS) {
+  if (send_bytes(std::string(), rank, stop_tag, [rank] { return rank_process_exists(rank); }) != MPI_SUCCESS) {
     known.state = rank_state::lost;
     return;
   }
@@ -127,26 +129,43 @@ void stop_serving_ranks() {
   for (std::size_t rank = 1; rank < group().ranks.size(); ++rank) stop_rank(static_cast<int>(rank));
 }
 
-// The bytes of the batches and of their results, per state expanded; the
-// benchmarks read them from the file NETFOLD_RANK_TRAFFIC names.
+// The bytes of the batches and of their results, and the processor time of
+// the thread that numbers the states (reading the results, writing the
+// outputs): the benchmarks read them from the file NETFOLD_RANK_TRAFFIC
+// names.
 struct batch_traffic {
   std::size_t batches = 0;
   std::size_t states = 0;
   std::size_t request_bytes = 0;
+  std::size_t states_answered = 0;
   std::size_t result_bytes = 0;
+  std::deque<std::size_t> states_in_flight;
 
   void count_request(const std::string& request) {
     state_batch batch;
     ++batches;
-    if (read_batch_request(request, batch)) states += batch.size();
+    states_in_flight.push_back(read_batch_request(request, batch) ? batch.size() : 0);
+    states += states_in_flight.back();
     request_bytes += request.size();
+  }
+
+  void count_result(const std::string& result) {
+    states_answered += states_in_flight.front();
+    states_in_flight.pop_front();
+    result_bytes += result.size();
   }
 
   void write_out() const {
     const char* path = std::getenv("NETFOLD_RANK_TRAFFIC");
     if (path == nullptr || batches == 0) return;
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    const long numbering_microseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
+                                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
     std::ofstream(path) << "batches " << batches << "\nstates " << states << "\nrequest_bytes " << request_bytes
-                        << "\nresult_bytes " << result_bytes << "\n";
+                        << "\nstates_answered " << states_answered << "\nresult_bytes " << result_bytes
+                        << "\nnumbering_thread_microseconds "
+                        << numbering_microseconds << "\n";
   }
 };
 
@@ -175,8 +194,11 @@ class rank_workers : public batch_transport {
     destination& place = destinations[chosen];
     if (place.rank == 0) {
       local->send(std::move(request));
-    } else if (send_bytes(request, place.rank, batch_tag) != MPI_SUCCESS) {
-      lose_rank(place.rank, "a batch could not be sent to it");
+    } else {
+      const int rank = place.rank;
+      const int error = send_bytes(request, rank, batch_tag, [rank] { return rank_process_exists(rank); });
+      if (error == MPI_ERR_PENDING) lose_rank(rank, "its process no longer exists");
+      if (error != MPI_SUCCESS) lose_rank(rank, "a batch could not be sent to it: " + mpi_error_text(error));
     }
     ++place.in_flight;
     sent_to.push_back(chosen);
@@ -216,8 +238,15 @@ class rank_workers : public batch_transport {
     return best;
   }
 
+  // The figures are also written out every few seconds, for runs that a
+  // time limit stops.
   std::string counted(std::string result) {
-    traffic.result_bytes += result.size();
+    traffic.count_result(result);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - traffic_written > std::chrono::seconds(5)) {
+      traffic.write_out();
+      traffic_written = now;
+    }
     return result;
   }
 
@@ -225,6 +254,7 @@ class rank_workers : public batch_transport {
   std::vector<destination> destinations;
   std::deque<std::size_t> sent_to;
   batch_traffic traffic;
+  std::chrono::steady_clock::time_point traffic_written = std::chrono::steady_clock::now();
 };
 
 std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arguments, const std::string& text,

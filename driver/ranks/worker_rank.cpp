@@ -9,6 +9,7 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -137,7 +138,12 @@ bool worker_rank::complete_sends(bool wait) {
 void worker_rank::send_next_result() {
   --batches_expanding;
   try {
-    send(threads->receive(), result_tag);
+    std::string result = threads->receive();
+    if (result.size() > INT_MAX) {
+      fail("the result of a batch took more than 2 GiB");
+      return;
+    }
+    send(std::move(result), result_tag);
   } catch (const std::bad_alloc&) {
     fail(out_of_memory_text() + " while expanding states");
   } catch (const std::exception& failure) {
