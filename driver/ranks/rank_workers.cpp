@@ -131,8 +131,8 @@ void stop_serving_ranks() {
 
 // The bytes of the batches and of their results, and the processor time of
 // the thread that numbers the states (reading the results, writing the
-// outputs): the benchmarks read them from the file NETFOLD_RANK_TRAFFIC
-// names.
+// outputs) since the workers started: the benchmarks read them from the
+// file NETFOLD_RANK_TRAFFIC names.
 struct batch_traffic {
   std::size_t batches = 0;
   std::size_t states = 0;
@@ -140,6 +140,15 @@ struct batch_traffic {
   std::size_t states_answered = 0;
   std::size_t result_bytes = 0;
   std::deque<std::size_t> states_in_flight;
+  long numbering_start_microseconds = thread_microseconds();
+
+  // The processor time of the calling thread.
+  static long thread_microseconds() {
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+  }
 
   void count_request(const std::string& request) {
     state_batch batch;
@@ -158,10 +167,7 @@ struct batch_traffic {
   void write_out() const {
     const char* path = std::getenv("NETFOLD_RANK_TRAFFIC");
     if (path == nullptr || batches == 0) return;
-    rusage usage = {};
-    getrusage(RUSAGE_THREAD, &usage);
-    const long numbering_microseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
-                                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    const long numbering_microseconds = thread_microseconds() - numbering_start_microseconds;
     std::ofstream(path) << "batches " << batches << "\nstates " << states << "\nrequest_bytes " << request_bytes
                         << "\nstates_answered " << states_answered << "\nresult_bytes " << result_bytes
                         << "\nnumbering_thread_microseconds "
