@@ -30,15 +30,17 @@ struct other_rank {
 };
 
 // What rank 0 knows of the others, from the broadcast of the run to the
-// end of the process; entry 0 stands for rank 0 itself.
+// end of the process; entry 0 stands for rank 0 itself. Never destroyed:
+// the ranks are released while the process runs its exit handlers.
 struct rank_group {
   bool run_broadcast = false;
   std::vector<other_rank> ranks;
+  std::string host;
 };
 
 rank_group& group() {
-  static rank_group known;
-  return known;
+  static rank_group* known = new rank_group;
+  return *known;
 }
 
 int world_size() {
@@ -63,9 +65,8 @@ std::string rank_named(int rank) {
 // A process of this machine that no longer exists; one of another machine
 // is known gone only through MPI.
 bool rank_process_exists(int rank) {
-  static const std::string here = host_name();
   const rank_identity& identity = group().ranks[static_cast<std::size_t>(rank)].identity;
-  if (identity.pid == 0 || identity.host != here) return true;
+  if (identity.pid == 0 || identity.host != group().host) return true;
   return kill(static_cast<pid_t>(identity.pid), 0) == 0 || errno != ESRCH;
 }
 
@@ -269,6 +270,7 @@ std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arg
   if (known.run_broadcast) return nullptr;
   known.run_broadcast = true;
   known.ranks.assign(static_cast<std::size_t>(world_size()), other_rank());
+  known.host = host_name();
   std::string run = run_start_bytes(arguments, text);
   if (!broadcast_from_rank_zero(run)) throw worker_failure("the run could not be sent to the other ranks");
   for (std::size_t rank = 1; rank < known.ranks.size(); ++rank) known.ranks[rank].state = rank_state::serving;
