@@ -63,30 +63,6 @@ std::vector<requested_output> requested_outputs(const run_request& request) {
 // that the transitions are never all held at once; the files replace the
 // previous ones together, once all are complete, and only when the whole
 // exploration went through.
-// Threads that expand states with automata read again from the netlist's
-// text; none when one thread is asked for, or when no automaton or thread
-// can be made. Threads asked for by number start at once; by default they
-// start only on a run that lasts.
-worker_plan thread_plan(const std::string& text, const run_request& request) {
-  const std::size_t threads = request.workers > 0 ? request.workers : available_processors();
-  if (threads < 2) return {};
-  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
-  worker_plan plan;
-  plan.at_once = request.workers > 0;
-  plan.start = [&text, &request, threads, mode]() -> std::unique_ptr<batch_transport> {
-    std::vector<b_automaton*> automata;
-    while (automata.size() < threads) {
-      b_automaton* automaton = read_automaton_again(text, request.blif_file, !request.reset_input.empty());
-      if (automaton == nullptr) break;
-      automata.push_back(automaton);
-    }
-    auto workers = std::make_unique<thread_workers>(automata, mode);
-    if (workers->count() == 0) return nullptr;
-    return workers;
-  };
-  return plan;
-}
-
 int explore_and_write(b_automaton& automaton, const run_request& request, const worker_plan& workers) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   streaming_outputs outputs;
@@ -150,7 +126,36 @@ int report_unreadable_netlist(const std::string& path, int error) {
 
 }  // namespace
 
-int run_netlist(const run_request& request) {
+std::size_t threads_of(const run_request& request) {
+  return request.workers > 0 ? request.workers : available_processors();
+}
+
+std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, const run_request& request,
+                                                     std::size_t threads) {
+  const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
+  std::vector<b_automaton*> automata;
+  while (automata.size() < threads) {
+    b_automaton* automaton = read_automaton_again(text, request.blif_file, !request.reset_input.empty());
+    if (automaton == nullptr) break;
+    automata.push_back(automaton);
+  }
+  auto workers = std::make_unique<thread_workers>(automata, mode);
+  if (workers->count() == 0) return nullptr;
+  return workers;
+}
+
+worker_plan thread_plan(const std::string& text, const run_request& request) {
+  const std::size_t threads = threads_of(request);
+  if (threads < 2) return {};
+  worker_plan plan;
+  plan.at_once = request.workers > 0;
+  plan.start = [&text, &request, threads]() -> std::unique_ptr<batch_transport> {
+    return start_thread_workers(text, request, threads);
+  };
+  return plan;
+}
+
+int run_netlist(const run_request& request, const worker_plan_maker& plan_workers) {
   std::string text;
   int read_error = read_netlist_file(request.blif_file, text);
   // The log exists afterwards even when the netlist cannot be read.
@@ -184,5 +189,5 @@ int run_netlist(const run_request& request) {
   if (!request.reset_input.empty() &&
       !start_from_reset(automaton, request.reset_input, request.reset_active_low))
     return 1;
-  return explore_and_write(automaton, request, thread_plan(text, request));
+  return explore_and_write(automaton, request, plan_workers(text, request));
 }

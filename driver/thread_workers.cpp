@@ -167,6 +167,11 @@ std::string thread_workers::receive() {
   return std::move(outcome.result);
 }
 
+bool thread_workers::result_waiting() const {
+  std::lock_guard<std::mutex> held(state->lock);
+  return state->outcomes.count(state->received) != 0;
+}
+
 void thread_workers::stop() {
   {
     std::lock_guard<std::mutex> held(state->lock);

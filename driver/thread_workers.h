@@ -27,6 +27,9 @@ class thread_workers : public batch_transport {
   void send(std::string request) override;
   std::string receive() override;
   void stop() override;
+  /// Whether receive would return at once: the oldest batch sent and not
+  /// received is done. For a caller that waits on other things as well.
+  bool result_waiting() const;
 
  private:
   struct shared;

@@ -1,0 +1,142 @@
+#include "driver/program_run.h"
+
+#include "driver/batch_transport.h"
+#include "driver/buffered_error_stream.h"
+#include "driver/command_line.h"
+#include "driver/interrupt_cleanup.h"
+#include "driver/memory_limit.h"
+#include "driver/progress_line.h"
+#include "driver/run_sequence.h"
+
+#include "util/formspp.h"
+
+#include <malloc.h>
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <string>
+
+namespace {
+
+// The BDD operations and the date propagation recurse once per variable or
+// per equation on a chain, so a netlist with a hundred thousand chained
+// signals needs far more stack than the 8 MiB a process starts with. The
+// whole run happens on one thread with this much stack; pages that are never
+// touched cost nothing.
+constexpr std::size_t run_stack_size = std::size_t(1) << 30;
+
+// Memory set aside at start and given back when an allocation fails, so that
+// the failure can still be reported.
+char* memory_reserve = nullptr;
+
+struct program_run {
+  int argc;
+  char** argv;
+  const worker_plan_maker* plan_workers;
+  int exit_code;
+};
+
+// The bound NETFOLD_MEMORY sets, or the default one; false, once reported,
+// when the variable holds no size.
+bool read_memory_bound(std::uint64_t& bound) {
+  const char* text = std::getenv(memory_bound_variable);
+  if (text == nullptr || text[0] == '\0') {
+    bound = default_memory_bound();
+    return true;
+  }
+  if (parse_memory_size(text, bound)) return true;
+  fl_show_Smessages(std::string("netfold: ") + memory_bound_variable + "=" + text +
+                    " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)");
+  return false;
+}
+
+std::string in_mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
+
+// Before the exploration ends no output file has been touched: the message
+// says so, with how far the run went and what it took.
+std::string out_of_memory_text(const std::string& blif_file) {
+  const std::string start = "netfold: out of memory while processing " + blif_file;
+  const exploration_progress progress = progress_so_far();
+  if (progress.finished) return start + "; the circuit has too many states or BDD nodes for this machine";
+  const std::string what = progress.started ? std::to_string(progress.known - progress.remaining) +
+                                                  " states explored (" + std::to_string(progress.known) +
+                                                  " found) took "
+                                            : "reading the netlist took ";
+  return start + ": " + what + in_mebibytes(peak_resident_memory()) + " of the " +
+         in_mebibytes(memory_bound_in_effect()) + " this run may use (set with " + memory_bound_variable +
+         "); the outputs were not replaced";
+}
+
+// A worker that stops (a process of another machine, say) ends the run
+// before any output file was touched.
+std::string lost_worker_text(const std::string& blif_file, const worker_failure& failure) {
+  return "netfold: the exploration of " + blif_file + " stopped: " + failure.what() +
+         "; the outputs were not replaced";
+}
+
+int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
+  run_request request;
+  int exit_code = read_command_line(argc, argv, request);
+  if (exit_code >= 0) return exit_code;
+  std::uint64_t memory_bound = 0;
+  if (!read_memory_bound(memory_bound)) return 1;
+  limit_memory_to(memory_bound);
+  buffer_standard_error();
+  try {
+    return run_netlist(request, plan_workers);
+  } catch (const worker_failure& failure) {
+    std::cout << std::endl;
+    fl_show_Smessages(lost_worker_text(request.blif_file, failure));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    delete[] memory_reserve;
+    memory_reserve = nullptr;
+    std::cout << std::endl;
+    fl_show_Smessages(out_of_memory_text(request.blif_file));
+    return 1;
+  }
+}
+
+void* run_program_on_thread(void* data) {
+  unblock_interrupt_signals();
+  program_run& run = *static_cast<program_run*>(data);
+  run.exit_code = run_program(run.argc, run.argv, *run.plan_workers);
+  return nullptr;
+}
+
+// Runs the program on a thread with the large stack; false when no such
+// thread could be started. Interrupting signals then reach that thread only,
+// the one that creates the temporary files their handler removes.
+bool run_on_large_stack(program_run& run) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  block_interrupt_signals();
+  bool started = pthread_attr_setstacksize(&attributes, run_stack_size) == 0 &&
+                 pthread_create(&thread, &attributes, run_program_on_thread, &run) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    unblock_interrupt_signals();
+    return false;
+  }
+  pthread_join(thread, nullptr);
+  return true;
+}
+
+}  // namespace
+
+int run_netfold_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
+  // The run's thread allocates from the main arena, which grows as it is
+  // used: a thread's own arena reserves 64 MiB at a time, mapped before the
+  // memory bound is set and filled after, out of its reach.
+  mallopt(M_ARENA_MAX, 1);
+  memory_reserve = new char[1 << 20];
+  program_run run{argc, argv, &plan_workers, 1};
+  // Only the deepest netlists need the large stack, so without it the run
+  // still goes ahead here.
+  if (!run_on_large_stack(run)) run.exit_code = run_program(argc, argv, plan_workers);
+  return run.exit_code;
+}

@@ -1,0 +1,178 @@
+#include "driver/ranks/rank_messages.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+void append_length(std::uint64_t length, std::string& bytes) {
+  bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+bool read_length(const std::string& bytes, std::size_t& position, std::uint64_t& length) {
+  if (bytes.size() - position < sizeof length) return false;
+  std::memcpy(&length, bytes.data() + position, sizeof length);
+  position += sizeof length;
+  return true;
+}
+
+void append_text(const std::string& text, std::string& bytes) {
+  append_length(text.size(), bytes);
+  bytes += text;
+}
+
+bool read_text(const std::string& bytes, std::size_t& position, std::string& text) {
+  std::uint64_t length = 0;
+  if (!read_length(bytes, position, length) || bytes.size() - position < length) return false;
+  text.assign(bytes, position, length);
+  position += length;
+  return true;
+}
+
+}  // namespace
+
+std::string rank_identity_bytes(const rank_identity& identity) {
+  std::string bytes;
+  append_length(identity.threads, bytes);
+  append_length(static_cast<std::uint64_t>(identity.pid), bytes);
+  append_text(identity.host, bytes);
+  return bytes;
+}
+
+bool read_rank_identity(const std::string& bytes, rank_identity& identity) {
+  std::size_t position = 0;
+  std::uint64_t threads = 0, pid = 0;
+  if (!read_length(bytes, position, threads) || !read_length(bytes, position, pid) ||
+      !read_text(bytes, position, identity.host))
+    return false;
+  identity.threads = threads;
+  identity.pid = static_cast<long>(pid);
+  return position == bytes.size();
+}
+
+std::string rank_failure_bytes(const rank_identity& identity, const std::string& why) {
+  std::string bytes = rank_identity_bytes(identity);
+  append_text(why, bytes);
+  return bytes;
+}
+
+bool read_rank_failure(const std::string& bytes, rank_identity& identity, std::string& why) {
+  std::size_t position = 0;
+  std::uint64_t threads = 0, pid = 0;
+  if (!read_length(bytes, position, threads) || !read_length(bytes, position, pid) ||
+      !read_text(bytes, position, identity.host) || !read_text(bytes, position, why))
+    return false;
+  identity.threads = threads;
+  identity.pid = static_cast<long>(pid);
+  return position == bytes.size();
+}
+
+std::string run_start_bytes(const std::vector<std::string>& arguments, const std::string& text) {
+  std::string bytes;
+  append_length(arguments.size(), bytes);
+  for (const std::string& argument : arguments) append_text(argument, bytes);
+  append_text(text, bytes);
+  return bytes;
+}
+
+bool read_run_start(const std::string& bytes, std::vector<std::string>& arguments, std::string& text) {
+  std::size_t position = 0;
+  std::uint64_t count = 0;
+  if (!read_length(bytes, position, count) || count > bytes.size()) return false;
+  arguments.assign(count, std::string());
+  for (std::string& argument : arguments)
+    if (!read_text(bytes, position, argument)) return false;
+  return read_text(bytes, position, text) && position == bytes.size();
+}
+
+void growing_pause::pause() {
+  constexpr unsigned longest = 1000;
+  microseconds = microseconds == 0 ? 20 : std::min(2 * microseconds, longest);
+  timespec delay{0, static_cast<long>(microseconds) * 1000};
+  nanosleep(&delay, nullptr);
+}
+
+namespace {
+
+// Tests with `test` until it says done, sleeping in between; asks
+// `still_there` now and then, and gives up when it says no.
+int test_asleep(const std::function<int(int& done)>& test, const std::function<bool()>& still_there) {
+  using clock = std::chrono::steady_clock;
+  constexpr auto between_checks = std::chrono::milliseconds(100);
+  growing_pause pause;
+  clock::time_point last_check = clock::now();
+  for (;;) {
+    int done = 0;
+    const int error = test(done);
+    if (error != MPI_SUCCESS || done) return error;
+    if (still_there && clock::now() - last_check >= between_checks) {
+      if (!still_there()) return MPI_ERR_PENDING;
+      last_check = clock::now();
+    }
+    pause.pause();
+  }
+}
+
+}  // namespace
+
+int wait_asleep(MPI_Request& request, const std::function<bool()>& still_there) {
+  const int error =
+      test_asleep([&](int& done) { return MPI_Test(&request, &done, MPI_STATUS_IGNORE); }, still_there);
+  if (error == MPI_ERR_PENDING) {
+    MPI_Cancel(&request);
+    MPI_Request_free(&request);
+  }
+  return error;
+}
+
+bool broadcast_from_rank_zero(std::string& bytes) {
+  std::uint64_t length = bytes.size();
+  MPI_Request request;
+  if (MPI_Ibcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD, &request) != MPI_SUCCESS ||
+      wait_asleep(request) != MPI_SUCCESS || length > INT_MAX)
+    return false;
+  bytes.resize(length);
+  if (length == 0) return true;
+  return MPI_Ibcast(&bytes[0], static_cast<int>(length), MPI_BYTE, 0, MPI_COMM_WORLD, &request) == MPI_SUCCESS &&
+         wait_asleep(request) == MPI_SUCCESS;
+}
+
+int wait_for_message(int source, MPI_Status& status, const std::function<bool()>& still_there) {
+  return test_asleep([&](int& arrived) { return MPI_Iprobe(source, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status); },
+                     still_there);
+}
+
+// The bytes come through a request waited for asleep: a sender that dies
+// while they come would otherwise leave the receive waiting for ever.
+int receive_bytes(const MPI_Status& status, std::string& bytes, const std::function<bool()>& still_there) {
+  int count = 0;
+  int error = MPI_Get_count(&status, MPI_BYTE, &count);
+  if (error != MPI_SUCCESS) return error;
+  bytes.resize(static_cast<std::size_t>(count));
+  MPI_Request request;
+  error = MPI_Irecv(count > 0 ? &bytes[0] : nullptr, count, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG,
+                    MPI_COMM_WORLD, &request);
+  if (error != MPI_SUCCESS) return error;
+  return wait_asleep(request, still_there);
+}
+
+int send_bytes(const std::string& bytes, int destination, int tag, const std::function<bool()>& still_there) {
+  if (bytes.size() > INT_MAX) return MPI_ERR_COUNT;
+  MPI_Request request;
+  const int error = MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, destination, tag,
+                              MPI_COMM_WORLD, &request);
+  if (error != MPI_SUCCESS) return error;
+  return wait_asleep(request, still_there);
+}
+
+std::string mpi_error_text(int error) {
+  char text[MPI_MAX_ERROR_STRING];
+  int length = 0;
+  if (MPI_Error_string(error, text, &length) != MPI_SUCCESS) return "error " + std::to_string(error);
+  return std::string(text, static_cast<std::size_t>(length));
+}

@@ -1,0 +1,88 @@
+#ifndef NETFOLD_DRIVER_RANKS_RANK_MESSAGES_H
+#define NETFOLD_DRIVER_RANKS_RANK_MESSAGES_H
+
+// The messages between rank 0 of MPI_COMM_WORLD, which reads the netlist,
+// numbers the states, holds the explored set and writes every output, and
+// the other ranks, which expand the batches it sends them.
+//
+// Once, broadcast: the command line and the netlist's text (empty when
+// there is no run), so that no rank needs the files of rank 0. Then, rank 0
+// to a rank: batch (the bytes of state_batch: packed latch vectors) and
+// stop. A rank to rank 0: ready (its threads and where it runs), result
+// (the bytes of a batch result, batches answered in the order received),
+// failure (why it stopped) and stopped (nothing more comes from it).
+//
+// No message names a state by its number: a batch carries the states'
+// vectors and a result their successors' vectors. The explored set can thus
+// later be sharded across the ranks by the hash of the vector, each rank
+// owning the vectors whose hash falls to it and numbering them, with results
+// forwarded to the owners of their next states, and these bytes unchanged.
+
+#include <mpi.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum rank_tag : int { batch_tag = 1, stop_tag, ready_tag, result_tag, failure_tag, stopped_tag };
+
+/// What a rank tells rank 0 once its automata are built.
+struct rank_identity {
+  std::size_t threads = 0;
+  long pid = 0;
+  std::string host;
+};
+
+std::string rank_identity_bytes(const rank_identity& identity);
+bool read_rank_identity(const std::string& bytes, rank_identity& identity);
+
+/// Why a rank stopped, with its identity (threads 0 when it had none).
+std::string rank_failure_bytes(const rank_identity& identity, const std::string& why);
+bool read_rank_failure(const std::string& bytes, rank_identity& identity, std::string& why);
+
+/// The run every rank takes part in: the command line and the netlist.
+std::string run_start_bytes(const std::vector<std::string>& arguments, const std::string& text);
+bool read_run_start(const std::string& bytes, std::vector<std::string>& arguments, std::string& text);
+
+/// Rank 0 gives `bytes` to every rank, which get them in `bytes`. The ranks
+/// wait asleep rather than spinning, rank 0 keeping the processors busy
+/// until then. False on an error of the MPI library.
+bool broadcast_from_rank_zero(std::string& bytes);
+
+/// Waits for the next message from `source`, testing now and then rather
+/// than spinning, so that a waiting rank leaves its processor to the
+/// threads that expand states. `still_there` is asked every tenth of a
+/// second or so; waiting stops when it says no. Returns the MPI error code,
+/// MPI_SUCCESS once a message is there (its envelope in `status`), or
+/// MPI_ERR_PENDING when `still_there` gave up.
+int wait_for_message(int source, MPI_Status& status, const std::function<bool()>& still_there);
+
+/// Receives the bytes of the message whose envelope is `status`, giving up
+/// as wait_for_message does.
+int receive_bytes(const MPI_Status& status, std::string& bytes, const std::function<bool()>& still_there = nullptr);
+
+/// Sends `bytes` with `tag` to `destination`, waiting asleep until sent,
+/// giving up as wait_for_message does.
+int send_bytes(const std::string& bytes, int destination, int tag,
+               const std::function<bool()>& still_there = nullptr);
+
+/// Completes `request` asleep; the MPI error code, or MPI_ERR_PENDING when
+/// `still_there` gave up (the request is then cancelled).
+int wait_asleep(MPI_Request& request, const std::function<bool()>& still_there = nullptr);
+
+/// The words of the MPI library for `error`.
+std::string mpi_error_text(int error);
+
+/// Sleeps a little longer each time, from microseconds up to a millisecond:
+/// short enough that a result waits little, long enough to cost nothing.
+class growing_pause {
+ public:
+  void pause();
+  void reset() { microseconds = 0; }
+
+ private:
+  unsigned microseconds = 0;
+};
+
+#endif

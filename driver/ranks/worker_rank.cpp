@@ -1,0 +1,202 @@
+#include "driver/ranks/worker_rank.h"
+
+#include "driver/command_line.h"
+#include "driver/memory_limit.h"
+#include "driver/ranks/rank_messages.h"
+#include "driver/run_sequence.h"
+#include "driver/thread_workers.h"
+
+#include <mpi.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Memory given back when an allocation fails, so that the failure can
+// still be sent.
+char* memory_reserve = nullptr;
+
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "unknown";
+  return name;
+}
+
+// The bound NETFOLD_MEMORY sets, as rank 0 reads it; rank 0 has reported
+// a value that is no size already.
+void limit_memory_as_rank_zero_does() {
+  const char* text = std::getenv(memory_bound_variable);
+  std::uint64_t bound = default_memory_bound();
+  if (text != nullptr && text[0] != '\0') parse_memory_size(text, bound);
+  limit_memory_to(bound);
+}
+
+std::string in_mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
+
+std::string out_of_memory_text() {
+  return "out of memory after " + in_mebibytes(peak_resident_memory()) + " of the " +
+         in_mebibytes(memory_bound_in_effect()) + " it may use (set with " + memory_bound_variable + ")";
+}
+
+// The run of one rank: its threads, the results on their way to rank 0 and
+// what stopped it, if anything.
+class worker_rank {
+ public:
+  // Reads the run from the broadcast bytes and tells rank 0 that this rank
+  // is ready, or why it is not.
+  void start(const std::string& bytes);
+  // Serves batches until rank 0 says stop; false on an error of MPI.
+  bool serve();
+
+ private:
+  bool take_message(const MPI_Status& status, bool& stopping);
+  void send_next_result();
+  void send(std::string bytes, int tag);
+  bool complete_sends(bool wait);
+  void fail(const std::string& why);
+
+  rank_identity identity;
+  std::string text;
+  run_request request;
+  std::unique_ptr<thread_workers> threads;
+  std::size_t batches_expanding = 0;
+  bool failed = false;
+  struct outgoing {
+    std::string bytes;
+    MPI_Request request;
+  };
+  std::deque<outgoing> sends;
+};
+
+void worker_rank::start(const std::string& bytes) {
+  identity.pid = static_cast<long>(getpid());
+  identity.host = host_name();
+  std::vector<std::string> arguments;
+  std::vector<const char*> argv;
+  if (read_run_start(bytes, arguments, text))
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  // Rank 0 accepted this command line, so reading it again says nothing.
+  if (argv.empty() || read_command_line(static_cast<int>(argv.size()), argv.data(), request) >= 0) {
+    fail("it could not read the run that rank 0 sent");
+    return;
+  }
+  limit_memory_as_rank_zero_does();
+  try {
+    threads = start_thread_workers(text, request, threads_of(request));
+  } catch (const std::bad_alloc&) {
+    fail(out_of_memory_text() + " while reading the netlist again");
+    return;
+  }
+  if (threads == nullptr) {
+    fail("it could not read the netlist again or start a thread");
+    return;
+  }
+  identity.threads = threads->count();
+  send(rank_identity_bytes(identity), ready_tag);
+}
+
+void worker_rank::fail(const std::string& why) {
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  failed = true;
+  if (threads != nullptr) threads->stop();
+  send(rank_failure_bytes(identity, why), failure_tag);
+}
+
+void worker_rank::send(std::string bytes, int tag) {
+  sends.push_back({std::move(bytes), MPI_REQUEST_NULL});
+  outgoing& message = sends.back();
+  MPI_Isend(message.bytes.data(), static_cast<int>(message.bytes.size()), MPI_BYTE, 0, tag, MPI_COMM_WORLD,
+            &message.request);
+}
+
+// Forgets the sends that are done, in order; with `wait`, waits for all.
+bool worker_rank::complete_sends(bool wait) {
+  while (!sends.empty()) {
+    int done = 0;
+    if (wait) {
+      if (wait_asleep(sends.front().request) != MPI_SUCCESS) return false;
+      done = 1;
+    } else if (MPI_Test(&sends.front().request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) {
+      return false;
+    }
+    if (!done) return true;
+    sends.pop_front();
+  }
+  return true;
+}
+
+void worker_rank::send_next_result() {
+  --batches_expanding;
+  try {
+    std::string result = threads->receive();
+    if (result.size() > INT_MAX) {
+      fail("the result of a batch took more than 2 GiB");
+      return;
+    }
+    send(std::move(result), result_tag);
+  } catch (const std::bad_alloc&) {
+    fail(out_of_memory_text() + " while expanding states");
+  } catch (const std::exception& failure) {
+    fail(failure.what());
+  }
+}
+
+bool worker_rank::take_message(const MPI_Status& status, bool& stopping) {
+  std::string bytes;
+  if (receive_bytes(status, bytes) != MPI_SUCCESS) return false;
+  stopping = status.MPI_TAG == stop_tag;
+  if (status.MPI_TAG != batch_tag || failed) return true;
+  threads->send(std::move(bytes));
+  ++batches_expanding;
+  return true;
+}
+
+bool worker_rank::serve() {
+  growing_pause pause;
+  for (;;) {
+    if (!complete_sends(false)) return false;
+    MPI_Status status;
+    int arrived = 0;
+    if (MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status) != MPI_SUCCESS) return false;
+    if (arrived) {
+      bool stopping = false;
+      if (!take_message(status, stopping)) return false;
+      if (stopping) break;
+      pause.reset();
+      continue;
+    }
+    if (!failed && batches_expanding > 0 && threads->result_waiting()) {
+      send_next_result();
+      pause.reset();
+      continue;
+    }
+    pause.pause();
+  }
+  // The results still on their way are what rank 0 drains before it reads
+  // `stopped`: nothing is left unsent when the rank ends.
+  if (threads != nullptr) threads->stop();
+  if (!complete_sends(true)) return false;
+  return send_bytes(std::string(), 0, stopped_tag) == MPI_SUCCESS;
+}
+
+}  // namespace
+
+int serve_rank_zero() {
+  memory_reserve = new char[1 << 20];
+  std::string bytes;
+  if (!broadcast_from_rank_zero(bytes) || bytes.empty()) return 0;
+  worker_rank rank;
+  rank.start(bytes);
+  rank.serve();
+  return 0;
+}

@@ -1,0 +1,275 @@
+// netfold-mpi under mpirun against netfold: the same files, streams and exit
+// code for one, two and three ranks, the same messages for runs that end
+// before the exploration, and a run whose rank is killed ends without
+// touching the previous outputs.
+
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using netfold_test::file_exists;
+using netfold_test::make_temporary_directory;
+using netfold_test::names_in;
+using netfold_test::netfold_path;
+using netfold_test::ProcessResult;
+using netfold_test::read_file;
+using netfold_test::run_process;
+using netfold_test::write_file;
+
+namespace {
+
+// mpirun refuses root unless told twice; CI runs the tests as root.
+class root_may_run_mpi : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  }
+};
+const auto* const mpi_environment = ::testing::AddGlobalTestEnvironment(new root_may_run_mpi);
+
+// -q keeps mpirun's own report of a non-zero exit code off standard error;
+// the ranks outnumber the processors of a small machine.
+std::vector<std::string> under_mpirun(int ranks, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{MPIRUN, "-q", "--oversubscribe", "-np", std::to_string(ranks), NETFOLD_MPI_EXE};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+std::vector<std::string> under_netfold(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{netfold_path()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// A directory holding `netlist` (under the test data, without .blif) as
+// `base`.blif.
+std::string directory_with(const std::string& netlist, const std::string& base) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/" + base + ".blif", read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"));
+  return directory;
+}
+
+const char* const every_file[] = {".doc", ".oc", ".mvk", ".kiss2", ".dot", ".log"};
+
+struct rank_run {
+  const char* netlist;
+  const char* base;
+  const char* options;  ///< besides the five formats
+};
+
+void PrintTo(const rank_run& run, std::ostream* os) { *os << run.base << " " << run.options; }
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+class RankRuns : public ::testing::TestWithParam<rank_run> {};
+
+TEST_P(RankRuns, EveryFileStreamAndExitCodeAreNetfoldsForOneTwoAndThreeRanks) {
+  const rank_run& run = GetParam();
+  std::vector<std::string> arguments{run.base, "-doc", "-oc", "-morvik", "-kiss", "-dot"};
+  for (const std::string& option : words_of(run.options)) arguments.push_back(option);
+  const std::string reference = directory_with(run.netlist, run.base);
+  const ProcessResult expected = run_process(under_netfold(arguments), reference);
+  ASSERT_EQ(expected.exit_code, 0) << expected.err;
+  for (int ranks = 1; ranks <= 3; ++ranks) {
+    const std::string directory = directory_with(run.netlist, run.base);
+    const ProcessResult result = run_process(under_mpirun(ranks, arguments), directory);
+    const std::string what = std::to_string(ranks) + " ranks";
+    EXPECT_EQ(result.exit_code, expected.exit_code) << what;
+    EXPECT_EQ(result.out, expected.out) << what;
+    EXPECT_EQ(result.err, expected.err) << what;
+    for (const char* suffix : every_file) {
+      const std::string file = std::string("/") + run.base + suffix;
+      EXPECT_EQ(read_file(directory + file), read_file(reference + file)) << what << " " << file;
+    }
+  }
+}
+
+// Levels wide enough for every rank to get batches (the threads asked for
+// by number start as soon as two states wait), with many conditions per
+// state in the split (s298, s386, dk14); registers shown as a vector
+// (counter, whose levels of one state stay with rank 0).
+INSTANTIATE_TEST_SUITE_P(PublicNetlists, RankRuns,
+                         ::testing::Values(rank_run{"iscas89/s298", "s298", "-j 1"},
+                                           rank_run{"iscas89/s298", "s298", "-compact -j 2"},
+                                           rank_run{"iscas89/s386", "s386", "-j 1"},
+                                           rank_run{"iscas89/s386", "s386", "-compact -j 1"},
+                                           rank_run{"mcnc/dk14", "dk14", "-j 2"},
+                                           rank_run{"mcnc/dk14", "dk14", "-compact -j 1"},
+                                           rank_run{"yosys/counter", "counter", "-compact -j 1"}));
+
+struct early_end {  // a run that writes no output
+  const char* name;
+  const char* netlist_text;  ///< written as bad.blif when not null
+  const char* arguments;
+};
+
+void PrintTo(const early_end& end, std::ostream* os) { *os << end.name; }
+
+class RankRunsWritingNothing : public ::testing::TestWithParam<early_end> {};
+
+// Only rank 0 speaks: netfold's messages appear once, the same exit code,
+// and no output file.
+TEST_P(RankRunsWritingNothing, SayWhatNetfoldSaysOnceAndLeaveNoFile) {
+  const early_end& end = GetParam();
+  const std::string reference = make_temporary_directory();
+  const std::string directory = make_temporary_directory();
+  if (end.netlist_text != nullptr) {
+    write_file(reference + "/bad.blif", end.netlist_text);
+    write_file(directory + "/bad.blif", end.netlist_text);
+  }
+  const std::vector<std::string> arguments = words_of(end.arguments);
+  const ProcessResult expected = run_process(under_netfold(arguments), reference);
+  const ProcessResult result = run_process(under_mpirun(2, arguments), directory);
+  EXPECT_EQ(result.exit_code, expected.exit_code);
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(result.err, expected.err);
+  EXPECT_EQ(names_in(directory), names_in(reference));
+  EXPECT_FALSE(file_exists(directory + "/bad.kiss2"));
+}
+
+const char undriven_signal[] = ".model bad\n.inputs a\n.outputs b\n.names a c b\n11 1\n.end\n";
+
+// A shift register whose third latch opens a combinational loop: met from
+// a state of the fourth level, which a rank expands first.
+const char loop_behind_a_latch[] =
+    ".model bad\n.inputs in a\n.outputs z\n.latch d0 q0 0\n.latch d1 q1 0\n.latch d2 q2 0\n.latch g r 0\n"
+    ".names in d0\n1 1\n.names q0 d1\n1 1\n.names q1 d2\n1 1\n.names a h g\n11 1\n.names g q2 h\n01 1\n"
+    ".names r z\n1 1\n.end\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLinesAndNetlists, RankRunsWritingNothing,
+    ::testing::Values(early_end{"NetlistError", undriven_signal, "bad -kiss -j 1"},
+                      early_end{"LoopMetDuringTheExploration", loop_behind_a_latch, "bad -kiss -j 1"},
+                      early_end{"MissingNetlist", nullptr, "bad -kiss"},
+                      early_end{"UnknownOption", undriven_signal, "bad -kiss -frobnicate"},
+                      early_end{"Version", nullptr, "-v"}),
+    [](const ::testing::TestParamInfo<early_end>& info) { return std::string(info.param.name); });
+
+TEST(RankRunsWritingNothing, ANetlistErrorIsExitCodeOne) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/bad.blif", undriven_signal);
+  const ProcessResult result = run_process(under_mpirun(2, {"bad", "-kiss"}), directory);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("bad.blif"), std::string::npos) << result.err;
+}
+
+// A register of `bits` latches shifting in its input: level k holds 2^k
+// new states, so every rank gets batches, and 2^bits states in all.
+std::string shift_register(int bits) {
+  std::string text = ".model shift\n.inputs in\n.outputs out\n";
+  for (int i = 0; i < bits; ++i) text += ".latch d" + std::to_string(i) + " q" + std::to_string(i) + " 0\n";
+  text += ".names in d0\n1 1\n";
+  for (int i = 1; i < bits; ++i) text += ".names q" + std::to_string(i - 1) + " d" + std::to_string(i) + "\n1 1\n";
+  return text + ".names q" + std::to_string(bits - 1) + " out\n1 1\n.end\n";
+}
+
+pid_t start_process(const std::vector<std::string>& argv, const std::string& directory) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(directory.c_str()) != 0) _exit(127);
+  const int nowhere = open("/dev/null", O_RDWR);
+  dup2(nowhere, 0);
+  dup2(open((directory + "/stdout").c_str(), O_WRONLY | O_CREAT, 0644), 1);
+  dup2(open((directory + "/stderr").c_str(), O_WRONLY | O_CREAT, 0644), 2);
+  unsetenv("DISPLAY");
+  std::vector<char*> args;
+  for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+std::string environment_of(pid_t pid) {
+  std::string environment = read_file("/proc/" + std::to_string(pid) + "/environ");
+  for (char& c : environment)
+    if (c == '\0') c = '\n';
+  return "\n" + environment;
+}
+
+// The child of `launcher` that is rank `rank` of its job; 0 when none is.
+pid_t rank_process(pid_t launcher, int rank) {
+  DIR* processes = opendir("/proc");
+  pid_t found = 0;
+  while (dirent* entry = readdir(processes)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid <= 0) continue;
+    std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    long parent = 0;
+    stat >> field >> field >> field >> parent;
+    if (parent != launcher) continue;
+    if (environment_of(pid).find("\nOMPI_COMM_WORLD_RANK=" + std::to_string(rank) + "\n") != std::string::npos)
+      found = pid;
+  }
+  closedir(processes);
+  return found;
+}
+
+bool partial_output_exists(const std::string& directory) {
+  for (const std::string& name : names_in(directory))
+    if (name.find(".partial-") != std::string::npos) return true;
+  return false;
+}
+
+// The outputs are open and the progress lines of a few hundred states have
+// come through: the ranks are expanding batches.
+bool exploration_under_way(const std::string& directory) {
+  constexpr std::size_t some_progress_lines = 16 << 10;
+  return partial_output_exists(directory) && read_file(directory + "/stdout").size() > some_progress_lines;
+}
+
+// Waits for `pid` at most `limit`; -1 when it is still running then.
+int exit_code_within(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+TEST(RankFailures, ARankKilledDuringTheExplorationEndsTheRunAndKeepsThePreviousOutputs) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/shift.blif", shift_register(20));
+  write_file(directory + "/shift.kiss2", "previous\n");
+  const pid_t launcher =
+      start_process(under_mpirun(3, {"shift", "-compact", "-kiss", "-j", "1"}), directory);
+  pid_t victim = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (victim == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (exploration_under_way(directory)) victim = rank_process(launcher, 1);
+  }
+  ASSERT_NE(victim, 0) << "rank 1 was not found while the exploration was under way";
+  kill(victim, SIGKILL);
+  const int exit_code = exit_code_within(launcher, std::chrono::seconds(60));
+  if (exit_code < 0) kill(launcher, SIGKILL);
+  ASSERT_GE(exit_code, 0) << "the run did not end";
+  EXPECT_NE(exit_code, 0);
+  EXPECT_EQ(read_file(directory + "/shift.kiss2"), "previous\n");
+  EXPECT_FALSE(partial_output_exists(directory)) << read_file(directory + "/stderr");
+}
+
+}  // namespace
