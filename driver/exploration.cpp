@@ -132,8 +132,12 @@ class reachable_exploration {
     state_expansion expansion(automaton, mode, collector, [this](bdd_collector& kept) { keep_explored(kept); });
     if (!expansion.ready()) refuse_compact_exploration();
     const auto started = std::chrono::steady_clock::now();
+    // Workers are asked for once: when none can be had, or once they have
+    // stopped, this thread goes on alone.
+    bool workers_asked = plan.start == nullptr;
     while (expanded < states.size()) {
-      if (plan.start && workers_would_pay(plan.at_once, started)) {
+      if (!workers_asked && workers_would_pay(plan.at_once, started)) {
+        workers_asked = true;
         std::unique_ptr<batch_transport> workers = plan.start();
         if (workers != nullptr) {
           explore_on_workers(expansion, *workers);
