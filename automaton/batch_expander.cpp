@@ -5,7 +5,7 @@
 batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode)
     : automaton(automaton),
       collector(automaton.manager_associe()),
-      expansion(automaton, mode, collector, nullptr),
+      expansion(automaton, mode, collector, [this](bdd_collector& kept) { writer.keep(kept); }),
       kept_trace(automaton.split_trace),
       writer(automaton.manager_associe(), static_cast<std::size_t>(automaton.nb_state_vars()),
              output_indices_of(automaton)),

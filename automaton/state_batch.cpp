@@ -69,10 +69,22 @@ batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t lat
     : forms(manager), latches(latches), output_indices(std::move(output_indices)) {}
 
 void batch_result_writer::add_transition(const bdd& condition, const std::vector<int>& values) {
-  forms.append(condition, state_transitions);
+  auto numbered = condition_numbers.emplace(std::make_pair(condition.node(), condition.link_type()),
+                                            condition_numbers.size() + 1);
+  if (numbered.second) {
+    conditions.push_back(condition);
+    append_varint(0, state_transitions);
+    forms.append(condition, state_transitions);
+  } else {
+    append_varint(numbered.first->second, state_transitions);
+  }
   append_bits(values, latches, nullptr, state_transitions);
   append_bits(values, output_indices.size(), output_indices.data(), state_transitions);
   ++transitions;
+}
+
+void batch_result_writer::keep(bdd_collector& kept) const {
+  for (const bdd& condition : conditions) kept.keep(condition);
 }
 
 void batch_result_writer::end_state(bool expanded, const std::string& trace) {
@@ -92,6 +104,7 @@ batch_result_reader::batch_result_reader(bddpp_manager* manager, std::size_t lat
 void batch_result_reader::start(std::string result) {
   bytes = std::move(result);
   position = 0;
+  batch_conditions.clear();
 }
 
 bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::size_t& transitions) {
@@ -108,6 +121,7 @@ bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::si
 
 void batch_result_reader::keep(bdd_collector& kept) {
   constexpr std::size_t most_conditions_kept = std::size_t(1) << 16;
+  for (const bdd& condition : batch_conditions) kept.keep(condition);
   if (conditions.size() > most_conditions_kept) {
     conditions.clear();
     return;
@@ -118,6 +132,19 @@ void batch_result_reader::keep(bdd_collector& kept) {
 }
 
 bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& values) {
+  std::uint64_t number = 0;
+  if (!read_varint(bytes, position, number) || number > batch_conditions.size()) return false;
+  if (number > 0) {
+    condition = batch_conditions[number - 1];
+  } else {
+    if (!read_condition_form(condition)) return false;
+    batch_conditions.push_back(condition);
+  }
+  return read_bits(bytes, position, values, latches, nullptr) &&
+         read_bits(bytes, position, values, output_indices.size(), output_indices.data());
+}
+
+bool batch_result_reader::read_condition_form(bdd& condition) {
   const std::uint64_t collections = bdd_collections_of(manager);
   if (collections != collections_seen) {
     conditions.clear();
@@ -134,6 +161,5 @@ bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& valu
     known = conditions.emplace(form, read).first;
   }
   condition = known->second;
-  return read_bits(bytes, position, values, latches, nullptr) &&
-         read_bits(bytes, position, values, output_indices.size(), output_indices.data());
+  return true;
 }

@@ -3,9 +3,11 @@
 
 // The bytes a parallel exploration sends to whoever expands its states and
 // gets back: packed latch vectors in, and for each state in order whether it
-// could be expanded, the trace of its split and its transitions (condition
-// in serial form, next state packed, outputs set as bits) out. Plain bytes,
-// so that threads and processes carry them alike.
+// could be expanded, the trace of its split and its transitions (condition,
+// next state packed, outputs set as bits) out. A condition is written in
+// serial form the first time the batch meets it and by its number in the
+// batch afterwards: thousands of transitions share a few conditions. Plain
+// bytes, so that threads and processes carry them alike.
 
 #include "bdd/bddpp.h"
 #include "bdd/serial_form.h"
@@ -13,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 /// The states of one batch as packed latch vectors, one after the other.
@@ -27,6 +31,8 @@ struct state_batch {
 /// none).
 std::string batch_request_bytes(const state_batch& batch);
 bool read_batch_request(const std::string& bytes, state_batch& batch);
+
+class bdd_collector;
 
 /// Appends the expansion of the states of a batch, one after the other, to
 /// the bytes of its result.
@@ -46,8 +52,13 @@ class batch_result_writer {
   std::string take() {
     std::string taken;
     taken.swap(bytes);
+    condition_numbers.clear();
+    conditions.clear();
     return taken;
   }
+  /// Keeps the conditions of the batch through a collection: a node freed
+  /// and made again for another function would take its number.
+  void keep(bdd_collector& kept) const;
 
  private:
   bdd_serial_forms forms;
@@ -56,18 +67,26 @@ class batch_result_writer {
   std::string bytes;
   std::string state_transitions;
   std::size_t transitions = 0;
+  // The conditions of the batch so far, numbered from 1 in order of
+  // appearance, by node and link.
+  struct condition_key_hash {
+    std::size_t operator()(const std::pair<const bdd_node*, int>& key) const {
+      return std::hash<const void*>()(key.first) * 2 + (key.second > 0);
+    }
+  };
+  std::unordered_map<std::pair<const bdd_node*, int>, std::uint64_t, condition_key_hash> condition_numbers;
+  std::vector<bdd> conditions;
 };
 
 /// Reads the bytes of a batch result back, state by state, rebuilding each
 /// condition in the manager of the reader: the same function, so the same
 /// node, as the one the writer's manager had.
-class bdd_collector;
-
 class batch_result_reader {
  public:
   batch_result_reader(bddpp_manager* manager, std::size_t latches, std::vector<long> output_indices);
 
-  /// Starts reading `bytes`, which it keeps until the next call.
+  /// Starts reading the result of a batch, `bytes`, which it keeps until
+  /// the next call.
   void start(std::string bytes);
   /// The next state's header; false at the end of the bytes or when they
   /// are malformed.
@@ -96,6 +115,11 @@ class batch_result_reader {
   std::uint64_t collections_seen = 0;
   // The serial form being looked up, its storage kept from one to the next.
   std::string form;
+  // The conditions of the batch being read, by their number in it.
+  std::vector<bdd> batch_conditions;
+  /// The condition whose serial form starts at `position`, through the
+  /// memo; false when malformed.
+  bool read_condition_form(bdd& condition);
 };
 
 #endif
