@@ -144,7 +144,7 @@ compact_classes::tagged_function compact_classes::node_on(long index, tagged_fun
 
 long compact_classes::top_variable(const tagged_function* functions) const {
   long top = -1;
-  for (std::size_t j = 0; j < memo_width; ++j) {
+  for (std::size_t j = 0; j < memo->width; ++j) {
     const long index = node_of(functions[j])->var_id;
     if (index >= 0 && (top < 0 || index < top)) top = index;
   }
@@ -156,26 +156,27 @@ long compact_classes::top_variable(const tagged_function* functions) const {
 // its parts stay in `parts` and the memo gives where.
 compact_classes::part_range compact_classes::partition_of(const tagged_function* functions,
                                                           std::size_t depth) {
-  const std::uint64_t hash = memo.hash_of(functions);
-  const std::size_t known = memo.number_of(functions, hash);
-  if (known != word_vector_set::absent) return memo_parts[known];
+  const std::uint64_t hash = memo->vectors.hash_of(functions);
+  const std::size_t known = memo->vectors.number_of(functions, hash);
+  if (known != word_vector_set::absent) return memo->ranges[known];
   const long top = top_variable(functions);
   const part_range result = top < 0 ? leaf_partition(functions) : merged_partition(functions, top, depth);
-  memo.add(functions, hash);
-  memo_parts.push_back(result);
+  memo->vectors.add(functions, hash);
+  memo->ranges.push_back(result);
   return result;
 }
 
 // Constant functions give one value vector, met here for the first time:
 // the memo holds each vector of constants once.
 compact_classes::part_range compact_classes::leaf_partition(const tagged_function* functions) {
+  std::vector<std::uint64_t>& value_vectors = memo->value_vectors;
   const std::size_t first_word = value_vectors.size();
-  value_vectors.resize(first_word + value_words, 0);
+  value_vectors.resize(first_word + memo->value_words, 0);
   const tagged_function one = tag_of(manager.Bdd_one());
-  for (std::size_t j = 0; j < memo_width; ++j)
+  for (std::size_t j = 0; j < memo->width; ++j)
     if (functions[j] == one) value_vectors[first_word + j / 64] |= std::uint64_t(1) << (j % 64);
-  parts.push_back({one, static_cast<std::uint32_t>(value_count++)});
-  return {parts.size() - 1, 1};
+  memo->parts.push_back({one, static_cast<std::uint32_t>(memo->value_count++)});
+  return {memo->parts.size() - 1, 1};
 }
 
 // The parts of the cofactor x = 0 come first, each in the order of its own
@@ -186,13 +187,14 @@ compact_classes::part_range compact_classes::merged_partition(const tagged_funct
                                                               std::size_t depth) {
   if (levels.size() <= depth) levels.resize(depth + 1);
   recursion_level& level = levels[depth];
-  level.low.resize(memo_width);
-  level.high.resize(memo_width);
-  for (std::size_t j = 0; j < memo_width; ++j) split_on(functions[j], top, level.low[j], level.high[j]);
+  level.low.resize(memo->width);
+  level.high.resize(memo->width);
+  for (std::size_t j = 0; j < memo->width; ++j) split_on(functions[j], top, level.low[j], level.high[j]);
   const part_range low = partition_of(level.low.data(), depth + 1);
   const part_range high = partition_of(level.high.data(), depth + 1);
   // position_in_high is -1 everywhere between two merges.
-  position_in_high.resize(value_count, -1);
+  std::vector<input_part>& parts = memo->parts;
+  position_in_high.resize(memo->value_count, -1);
   for (std::size_t k = 0; k < high.count; ++k) position_in_high[parts[high.first + k].values] = static_cast<long>(k);
   const tagged_function zero = tag_of(manager.Bdd_zero());
   const part_range result{parts.size(), 0};
@@ -218,22 +220,59 @@ std::size_t compact_classes::tagged_vector_hash::operator()(const std::vector<ta
   return static_cast<std::size_t>(hash);
 }
 
-void compact_classes::solve(const std::vector<tagged_function>& functions, solved_state& solution) {
-  memo_width = functions.size();
-  memo.clear(memo_width);
-  memo_parts.clear();
+compact_classes::partition_memo::partition_memo(std::size_t width)
+    : width(width), value_words((width + 63) / 64) {
+  vectors.clear(width);
+}
+
+void compact_classes::partition_memo::clear() {
+  vectors.clear(width);
+  ranges.clear();
   parts.clear();
-  value_words = (memo_width + 63) / 64;
   value_count = 0;
   value_vectors.clear();
+}
+
+std::size_t compact_classes::partition_memo::used_bytes() const {
+  return vectors.size() * (width * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
+         parts.size() * sizeof(input_part) + value_vectors.size() * sizeof(std::uint64_t);
+}
+
+std::size_t compact_classes::partition_memo::held_bytes() const {
+  return vectors.bytes() + ranges.capacity() * sizeof(part_range) + parts.capacity() * sizeof(input_part) +
+         value_vectors.capacity() * sizeof(std::uint64_t);
+}
+
+// The memos only ever grow between two collections. Past a bound they are
+// emptied, and they keep their storage, which a memo fills again at no
+// cost: growing it anew would copy every part many times.
+compact_classes::partition_memo& compact_classes::memo_of_width(std::size_t width) {
+  constexpr std::size_t memo_bytes_at_most = std::size_t(64) << 20;
+  std::size_t used = 0;
+  std::size_t held = 0;
+  for (const auto& entry : memos) {
+    used += entry.second.used_bytes();
+    held += entry.second.held_bytes();
+  }
+  if (held > 2 * memo_bytes_at_most) {
+    memos.clear();
+  } else if (bdd_collections_of(&manager) != memo_collections || used > memo_bytes_at_most) {
+    for (auto& entry : memos) entry.second.clear();
+  }
+  memo_collections = bdd_collections_of(&manager);
+  return memos.try_emplace(width, width).first->second;
+}
+
+void compact_classes::solve(const std::vector<tagged_function>& functions, solved_state& solution) {
+  memo = &memo_of_width(functions.size());
   const part_range top = partition_of(functions.data(), 0);
   solution.conditions.clear();
   solution.values.clear();
   for (std::size_t k = 0; k < top.count; ++k) {
-    const input_part& part = parts[top.first + k];
+    const input_part& part = memo->parts[top.first + k];
     solution.conditions.push_back(part.condition);
-    const auto first = value_vectors.begin() + part.values * value_words;
-    solution.values.insert(solution.values.end(), first, first + value_words);
+    const auto first = memo->value_vectors.begin() + part.values * memo->value_words;
+    solution.values.insert(solution.values.end(), first, first + memo->value_words);
   }
 }
 

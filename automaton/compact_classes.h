@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -141,18 +142,37 @@ class compact_classes {
   std::vector<value_source> sources;
   std::vector<tagged_function> distinct;
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
-  // partition_of's memo, for one state: the vectors met, and the parts of
-  // each by its number in `memo`. The parts of every partition lie in one
-  // array, kept with the other scratch from state to state.
-  word_vector_set memo;
-  std::size_t memo_width = 0;
-  std::vector<part_range> memo_parts;
-  std::vector<input_part> parts;
-  // The value vectors met in one state, numbered in order of discovery,
-  // value_words words each: function j is bit j % 64 of word j / 64.
-  std::size_t value_words = 0;
-  std::size_t value_count = 0;
-  std::vector<std::uint64_t> value_vectors;
+  // partition_of's memo for the states whose distinct functions are
+  // `width` in number: the vectors met, the parts of each by its number in
+  // `vectors`, all in one array, and the value vectors of its leaves,
+  // numbered in order of discovery, value_words words each (function j is
+  // bit j % 64 of word j / 64). A vector of functions has the same parts in
+  // every state, so the memo serves from state to state, until a
+  // collection may have freed its nodes or it grows too large.
+  struct partition_memo {
+    explicit partition_memo(std::size_t width);
+    /// Empties the memo, which keeps its storage.
+    void clear();
+    /// What its vectors, parts and value vectors take.
+    std::size_t used_bytes() const;
+    /// The storage it holds for them.
+    std::size_t held_bytes() const;
+    std::size_t width;
+    std::size_t value_words;
+    word_vector_set vectors;
+    std::vector<part_range> ranges;
+    std::vector<input_part> parts;
+    std::size_t value_count = 0;
+    std::vector<std::uint64_t> value_vectors;
+  };
+  std::map<std::size_t, partition_memo> memos;
+  // That of the state being solved.
+  partition_memo* memo = nullptr;
+  // bdd_collections_of the manager when the memos were filled.
+  std::uint64_t memo_collections = 0;
+  /// The memo of the functions of `width`, emptied first when a collection
+  /// has happened since the memos were filled or they take too much.
+  partition_memo& memo_of_width(std::size_t width);
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
   // The cofactors of each depth of partition_of's recursion, kept from call

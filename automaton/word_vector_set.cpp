@@ -15,6 +15,10 @@ void word_vector_set::clear(std::size_t new_width) {
   std::fill(table.begin(), table.end(), slot(0));
 }
 
+std::size_t word_vector_set::bytes() const {
+  return vectors.capacity() * sizeof(word) + hashes.capacity() * sizeof(std::uint64_t) + table.capacity() * sizeof(slot);
+}
+
 // The words are mostly node addresses, whose low bits vary little: each is
 // mixed by a multiplication before it is folded in.
 std::uint64_t word_vector_set::hash_of(const word* words) const {

@@ -21,6 +21,8 @@ class word_vector_set {
   void clear(std::size_t width);
   /// The number of vectors added since the last clear.
   std::size_t size() const { return hashes.size(); }
+  /// The storage the set holds, vectors and table.
+  std::size_t bytes() const;
 
   /// The hash that number_of and add take for `words`, of the set's width.
   std::uint64_t hash_of(const word* words) const;
