@@ -152,8 +152,8 @@ long compact_classes::top_variable(const tagged_function* functions) const {
 }
 
 // The parts of the input space on which `functions` take each of their
-// value vectors. Every vector of functions met is solved once per state:
-// its parts stay in `parts` and the memo gives where.
+// value vectors. Every vector of functions met is solved once while the
+// memo holds it: its parts stay in the memo's `parts`.
 compact_classes::part_range compact_classes::partition_of(const tagged_function* functions,
                                                           std::size_t depth) {
   const std::uint64_t hash = memo->vectors.hash_of(functions);
@@ -277,10 +277,11 @@ void compact_classes::solve(const std::vector<tagged_function>& functions, solve
 }
 
 // Many states leave the same functions of the inputs once their latch
-// values are in, and keeping their parts saves solving them again. What a
-// kept state takes is counted with the nodes made for its conditions: the
-// count caps the memory of circuits whose states all differ, and of those
-// whose states have many large conditions.
+// values are in, and keeping their parts saves solving them again, also
+// after the memos are emptied. What a kept state takes is counted with the
+// nodes made while solving it (not those its conditions share with states
+// solved before): the count caps the memory of circuits whose states all
+// differ, and of those whose states have many large conditions.
 bool compact_classes::worth_keeping(const std::vector<tagged_function>& functions, const solved_state& solution,
                                     std::size_t nodes_made) {
   constexpr std::size_t kept_bytes_at_most = std::size_t(128) << 20;

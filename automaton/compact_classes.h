@@ -75,7 +75,7 @@ class compact_classes {
   using tagged_function = word_vector_set::word;
   static tagged_function tag_of(const bdd& f);
   bdd handle_of(tagged_function f) const;
-  /// The parts of one partition, in `parts`.
+  /// The parts of one partition, in its memo's `parts`.
   struct part_range {
     std::size_t first;
     std::size_t count;
@@ -83,7 +83,7 @@ class compact_classes {
   /// The part of the inputs where some functions take one value vector.
   struct input_part {
     tagged_function condition;
-    std::uint32_t values;  ///< number of the vector of values in the state
+    std::uint32_t values;  ///< number of its vector of values in the memo
   };
   /// The non-empty parts of the input space on which the functions take
   /// each of their value vectors, by smallest input vector.
@@ -98,8 +98,8 @@ class compact_classes {
   part_range merged_partition(const tagged_function* functions, long top, std::size_t depth);
   /// "x ? high : low" for the variable x at `index`, above both.
   tagged_function node_on(long index, tagged_function high, tagged_function low);
-  /// The parts of a state's distinct functions: a condition and a value
-  /// vector of value_words words for each.
+  /// The parts of a state's distinct functions: a condition for each, and
+  /// its value vector of one bit per function, rounded up to whole words.
   struct solved_state {
     std::vector<tagged_function> conditions;
     std::vector<std::uint64_t> values;
