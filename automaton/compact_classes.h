@@ -9,14 +9,13 @@
 // the inputs that cofactors all of them at once, joining the classes of the
 // two halves that give the same values, shared between equal cofactors.
 
+#include "automaton/word_vector_set.h"
 #include "bdd/bddpp.h"
 
 #include <cstddef>
 #include <deque>
-#include <memory_resource>
-#include <optional>
-#include <functional>
-#include <string>
+#include <map>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,42 +69,50 @@ class compact_classes {
   bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
   bdd substitute(const bdd& f);
+  /// A function under a state as one word: the address of its node, the
+  /// low bit set for a complemented link (nodes are aligned, the bit is
+  /// free). Vectors of them are partition_of's keys.
+  using tagged_function = word_vector_set::word;
+  static tagged_function tag_of(const bdd& f);
+  bdd handle_of(tagged_function f) const;
+  /// The parts of one partition, in its memo's `parts`.
+  struct part_range {
+    std::size_t first;
+    std::size_t count;
+  };
   /// The part of the inputs where some functions take one value vector.
   struct input_part {
-    int values;  ///< number of the vector of values, one 0 or 1 per function
-    bdd condition;
+    tagged_function condition;
+    std::uint32_t values;  ///< number of its vector of values in the memo
   };
-  using partition = std::pmr::vector<input_part>;
-  using partition_key = std::pmr::vector<std::pair<const bdd_node*, int>>;
-  struct partition_key_hash {
-    std::size_t operator()(const partition_key& key) const {
-      std::size_t hash = key.size();
-      for (const auto& handle : key)
-        hash = hash * 1000003u ^ (std::hash<const void*>()(handle.first) * 2 + (handle.second > 0));
-      return hash;
-    }
-  };
-  /// Makes `key` the memos' key of `functions`: their nodes and signs, in
-  /// order.
-  static void fill_key(const std::vector<bdd>& functions, partition_key& key);
-  /// "x ? high : low" for the variable x at `index`, above both.
-  bdd node_on(long index, const bdd& high, const bdd& low);
-  /// f cofactored on the variable at `index`, f itself when its top
-  /// variable is another.
-  bdd cofactor(const bdd& f, long index, bool value) const;
   /// The non-empty parts of the input space on which the functions take
   /// each of their value vectors, by smallest input vector.
   /// `depth` is that of the recursion, 0 for a state's functions.
-  const partition& partition_of(const std::vector<bdd>& functions, std::size_t depth);
-  /// The parts of a state's distinct functions and their value vectors.
+  part_range partition_of(const tagged_function* functions, std::size_t depth);
+  /// The smallest variable index of the functions, -1 when all are constant.
+  long top_variable(const tagged_function* functions) const;
+  /// The single part of constant functions: all the inputs.
+  part_range leaf_partition(const tagged_function* functions);
+  /// The partition of the functions from those of their two cofactors on
+  /// the variable at `top`.
+  part_range merged_partition(const tagged_function* functions, long top, std::size_t depth);
+  /// "x ? high : low" for the variable x at `index`, above both.
+  tagged_function node_on(long index, tagged_function high, tagged_function low);
+  /// The parts of a state's distinct functions: a condition for each, and
+  /// its value vector of one bit per function, rounded up to whole words.
   struct solved_state {
-    std::vector<bdd> functions;
-    partition parts;
-    std::vector<std::string> value_vectors;
+    std::vector<tagged_function> conditions;
+    std::vector<std::uint64_t> values;
   };
   /// partition_of(functions) with its value vectors, solved once for all
   /// the states that cut the inputs by the same functions.
-  const solved_state& solved_state_of(const std::vector<bdd>& functions);
+  const solved_state& solved_state_of(const std::vector<tagged_function>& functions);
+  /// Fills `solution` with the parts of `functions`.
+  void solve(const std::vector<tagged_function>& functions, solved_state& solution);
+  /// Keeps `solution` of `functions` for the states to come, within a
+  /// bound on the memory the kept states take; false when it is not kept.
+  bool worth_keeping(const std::vector<tagged_function>& functions, const solved_state& solution,
+                     std::size_t nodes_made);
   /// The classes of the state in `state_literals`.
   void classes_under_state_literals(std::vector<input_class>& classes);
 
@@ -133,36 +140,58 @@ class compact_classes {
     int flip;
   };
   std::vector<value_source> sources;
-  std::vector<bdd> distinct;
+  std::vector<tagged_function> distinct;
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
-  // The value vectors met in one state, numbered in order of discovery.
-  std::unordered_map<std::string, int> value_ids;
-  std::vector<std::string> value_vectors;
+  // partition_of's memo for the states whose distinct functions are
+  // `width` in number: the vectors met, the parts of each by its number in
+  // `vectors`, all in one array, and the value vectors of its leaves,
+  // numbered in order of discovery, value_words words each (function j is
+  // bit j % 64 of word j / 64). A vector of functions has the same parts in
+  // every state, so the memo serves from state to state, until a
+  // collection may have freed its nodes or it grows too large.
+  struct partition_memo {
+    explicit partition_memo(std::size_t width);
+    /// Empties the memo, which keeps its storage.
+    void clear();
+    /// What its vectors, parts and value vectors take.
+    std::size_t used_bytes() const;
+    /// The storage it holds for them.
+    std::size_t held_bytes() const;
+    std::size_t width;
+    std::size_t value_words;
+    word_vector_set vectors;
+    std::vector<part_range> ranges;
+    std::vector<input_part> parts;
+    std::size_t value_count = 0;
+    std::vector<std::uint64_t> value_vectors;
+  };
+  std::map<std::size_t, partition_memo> memos;
+  // That of the state being solved.
+  partition_memo* memo = nullptr;
+  // bdd_collections_of the manager when the memos were filled.
+  std::uint64_t memo_collections = 0;
+  /// The memo of the functions of `width`, emptied first when a collection
+  /// has happened since the memos were filled or they take too much.
+  partition_memo& memo_of_width(std::size_t width);
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
-  // Scratch of one depth of partition_of's recursion; a deque, so that a
-  // level stays in place while deeper ones are added.
+  // The cofactors of each depth of partition_of's recursion, kept from call
+  // to call; a deque, so that a level stays in place while deeper ones are
+  // added.
   struct recursion_level {
-    partition_key key;
-    std::vector<bdd> low_functions;
-    std::vector<bdd> high_functions;
-    partition result;
+    std::vector<tagged_function> low;
+    std::vector<tagged_function> high;
   };
   std::deque<recursion_level> levels;
-  std::string leaf_values;
-  partition_key state_key;
-  // partition_of's memo, for one state. Its entries, keys and parts come
-  // from a pool that is emptied at once between two states: the recursion
-  // asks the system for memory only when the pool grows.
-  using partition_memo = std::pmr::unordered_map<partition_key, partition, partition_key_hash>;
-  std::pmr::monotonic_buffer_resource memo_pool;
-  std::optional<partition_memo> partitions;
-  /// Empties the memo and gives its pool back.
-  void forget_partitions();
   // The states solved so far by their distinct functions, kept through
-  // collections; how many parts they hold, to bound their memory.
-  std::unordered_map<partition_key, solved_state, partition_key_hash> solved_states;
-  std::size_t solved_parts = 0;
+  // collections; what they take, to bound their memory.
+  struct tagged_vector_hash {
+    std::size_t operator()(const std::vector<tagged_function>& key) const;
+  };
+  std::unordered_map<std::vector<tagged_function>, solved_state, tagged_vector_hash> solved_states;
+  std::size_t solved_bytes = 0;
+  // The parts of the state being expanded when they are not kept.
+  solved_state latest;
 };
 
 #endif

@@ -14,12 +14,14 @@ constexpr std::size_t smallest_collected_store = std::size_t(1) << 16;
 
 std::uint64_t bdd_collections_of(const bddpp_manager* m) { return m->kernel->collections; }
 
+std::size_t bdd_node_count(const bddpp_manager* m) { return m->unique_table->size(); }
+
 bdd_collector::bdd_collector(bddpp_manager* m)
     : manager(m),
       first_collectable_id(m->node_counter),
       collect_above(std::max(smallest_collected_store, 2 * m->unique_table->size())) {}
 
-std::size_t bdd_collector::live_nodes() const { return manager->unique_table->size(); }
+std::size_t bdd_collector::live_nodes() const { return bdd_node_count(manager); }
 
 bool bdd_collector::due() const {
   return live_nodes() > collect_above && !manager->unique_table->has_foreign_nodes();

@@ -15,6 +15,9 @@
 /// The number of collections m has gone through: a node of m denotes the
 /// same function as long as this number stays the same.
 std::uint64_t bdd_collections_of(const bddpp_manager* m);
+/// The nodes of m's unique table: those alive, and those a collection
+/// would free.
+std::size_t bdd_node_count(const bddpp_manager* m);
 
 class bdd_collector {
  public:

@@ -8,7 +8,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,7 +82,7 @@ class irredundant_cover_builder {
   };
 
   const part& build(const bdd& lower, const bdd& upper) {
-    const key pair{lower.node(), lower.link_type(), upper.node(), upper.link_type()};
+    const key pair{bdd_internal::edge_of(lower), bdd_internal::edge_of(upper)};
     auto found = memo.find(pair);
     if (found != memo.end()) return found->second;
     part result;
@@ -97,7 +98,14 @@ class irredundant_cover_builder {
   }
 
  private:
-  using key = std::tuple<const bdd_node*, int, const bdd_node*, int>;
+  using key = std::pair<bdd_internal::edge, bdd_internal::edge>;
+  struct key_hash {
+    std::size_t operator()(const key& pair) const {
+      std::uint64_t h = pair.first * 0x9E3779B97F4A7C15ull;
+      h ^= pair.second * 0xC2B2AE3D27D4EB4Full;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
 
   long top_index(const bdd& f) { return m->Bdd_is_tautology(f) ? -1 : m->Bdd_if_index(f); }
 
@@ -106,13 +114,24 @@ class irredundant_cover_builder {
     return value ? m->Bdd_then(f) : m->Bdd_else(f);
   }
 
+  // The product of the literal of the variable at `index` (its complement
+  // when not `positive`) and `product`, whose variables all lie below: the
+  // one node on top of it.
+  bdd with_literal(long index, bool positive, const bdd& product) {
+    const bdd_internal::edge rest = bdd_internal::edge_of(product);
+    const bdd_internal::edge zero = m->kernel->zero;
+    const long id = m->id_of_index[index];
+    return bdd_internal::handle_of(m, positive ? bdd_internal::make_node(m, id, rest, zero)
+                                               : bdd_internal::make_node(m, id, zero, rest));
+  }
+
   part split_on_top_variable(const bdd& lower, const bdd& upper) {
     const long lower_top = top_index(lower);
     const long upper_top = top_index(upper);
     const long x = lower_top < 0 ? upper_top : (upper_top < 0 ? lower_top : std::min(lower_top, upper_top));
     const bdd lower0 = cofactor(lower, x, false), lower1 = cofactor(lower, x, true);
     const bdd upper0 = cofactor(upper, x, false), upper1 = cofactor(upper, x, true);
-    // The memo is a map: its entries stay where they are as it grows.
+    // The memo's entries stay where they are as it grows.
     const part& negative = build(m->Bdd_and(lower0, m->Bdd_not(upper1)), upper0);
     const part& positive = build(m->Bdd_and(lower1, m->Bdd_not(upper0)), upper1);
     const bdd rest = m->Bdd_or(m->Bdd_and(lower0, m->Bdd_not(negative.function)),
@@ -120,15 +139,16 @@ class irredundant_cover_builder {
     const part& free = build(rest, m->Bdd_and(upper0, upper1));
     const bdd literal = m->Bdd_var_by_index(x);
     part result;
-    for (const bdd& product : negative.products) result.products.push_back(m->Bdd_and(m->Bdd_not(literal), product));
-    for (const bdd& product : positive.products) result.products.push_back(m->Bdd_and(literal, product));
+    result.products.reserve(negative.products.size() + positive.products.size() + free.products.size());
+    for (const bdd& product : negative.products) result.products.push_back(with_literal(x, false, product));
+    for (const bdd& product : positive.products) result.products.push_back(with_literal(x, true, product));
     result.products.insert(result.products.end(), free.products.begin(), free.products.end());
     result.function = m->Bdd_or(m->Bdd_ite(literal, positive.function, negative.function), free.function);
     return result;
   }
 
   bddpp_manager* m;
-  std::map<key, part> memo;
+  std::unordered_map<key, part, key_hash> memo;
 };
 
 }  // namespace
