@@ -63,11 +63,13 @@ void expect_same_for_every_thread_count(const std::string& netlist, const std::v
   for (const char* threads : thread_counts) {
     const run_outcome several = run_with_threads(netlist, options, threads);
     const std::string label = what + " -j " + threads;
-    EXPECT_EQ(several.process.exit_code, one.process.exit_code) << label << "\n" << several.process.err;
-    EXPECT_EQ(without_timing_figures(several.process.out), without_timing_figures(one.process.out)) << label;
-    EXPECT_EQ(several.process.err, one.process.err) << label;
+    // Compared whole, without a listing of the differences: the texts run to
+    // megabytes, and a line diff of two such texts takes gigabytes.
+    EXPECT_EQ(several.process.exit_code, one.process.exit_code) << label << "\n" << several.process.err.substr(0, 2000);
+    EXPECT_TRUE(without_timing_figures(several.process.out) == without_timing_figures(one.process.out)) << label;
+    EXPECT_TRUE(several.process.err == one.process.err) << label << "\n" << several.process.err.substr(0, 2000);
     for (std::size_t f = 0; f < std::size(output_suffixes); ++f)
-      EXPECT_EQ(several.files[f], one.files[f]) << label << " " << output_suffixes[f];
+      EXPECT_TRUE(several.files[f] == one.files[f]) << label << " " << output_suffixes[f];
   }
 }
 
