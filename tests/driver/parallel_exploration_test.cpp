@@ -52,7 +52,7 @@ run_outcome run_with_threads(const std::string& netlist, const std::vector<std::
 // them and the line of blanks that wipes them.
 std::string without_timing_figures(const std::string& out) {
   static const std::regex figures("  STATES/S: [0-9.]+  MEMORY: [0-9]+ MiB");
-  static const std::regex line_ends(" *\r+");
+  static const std::regex line_ends("( *\r)+");
   return std::regex_replace(std::regex_replace(out, figures, ""), line_ends, "\r");
 }
 
