@@ -35,10 +35,3 @@ std::string batch_expander::expand(const std::string& request) {
   }
   return writer.take();
 }
-
-std::vector<long> output_indices_of(b_automaton& automaton) {
-  std::vector<long> indices;
-  for (int k = 0; k < automaton.nb_outputs(); ++k)
-    indices.push_back(automaton.manager_associe()->Index_var_by_name(automaton.nom_output(k)));
-  return indices;
-}

@@ -44,8 +44,4 @@ class batch_expander {
   std::vector<int> latch_values;
 };
 
-/// The output variables of `automaton` by index, in output order: the
-/// entries a result carries besides the next state.
-std::vector<long> output_indices_of(b_automaton& automaton);
-
 #endif

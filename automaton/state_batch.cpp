@@ -64,6 +64,13 @@ bool read_batch_request(const std::string& bytes, state_batch& batch) {
   return read_words(bytes, position, batch.words.data(), batch.words.size()) && position == bytes.size();
 }
 
+std::size_t batch_request_states(const std::string& bytes) {
+  std::size_t position = 0;
+  std::uint64_t words_per_state = 0, states = 0;
+  if (!read_varint(bytes, position, words_per_state) || !read_varint(bytes, position, states)) return 0;
+  return static_cast<std::size_t>(states);
+}
+
 batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t latches,
                                          std::vector<long> output_indices)
     : forms(manager), latches(latches), output_indices(std::move(output_indices)) {}

@@ -31,6 +31,9 @@ struct state_batch {
 /// none).
 std::string batch_request_bytes(const state_batch& batch);
 bool read_batch_request(const std::string& bytes, state_batch& batch);
+/// The number of states the bytes of a batch hold, from their header
+/// alone; 0 for bytes that are no batch.
+std::size_t batch_request_states(const std::string& bytes);
 
 class bdd_collector;
 

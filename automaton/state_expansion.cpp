@@ -42,6 +42,13 @@ std::size_t evaluation_vector_length(b_automaton& automaton) {
 
 }  // namespace
 
+std::vector<long> output_indices_of(b_automaton& automaton) {
+  std::vector<long> indices;
+  for (int k = 0; k < automaton.nb_outputs(); ++k)
+    indices.push_back(automaton.manager_associe()->Index_var_by_name(automaton.nom_output(k)));
+  return indices;
+}
+
 state_expansion::state_expansion(b_automaton& automaton, exploration_mode mode, bdd_collector& collector,
                                  std::function<void(bdd_collector&)> keep_caller)
     : automaton(automaton),
@@ -55,8 +62,7 @@ state_expansion::state_expansion(b_automaton& automaton, exploration_mode mode, 
       state_literals(state_cube_literals.size(), 2) {
   if (mode == exploration_mode::compact) {
     classes = std::make_unique<compact_classes>(automaton);
-    for (int k = 0; k < automaton.nb_outputs(); ++k)
-      output_indices.push_back(manager.Index_var_by_name(automaton.nom_output(k)));
+    output_indices = output_indices_of(automaton);
     return;
   }
   // A single state can split its inputs into hundreds of thousands of

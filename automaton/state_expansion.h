@@ -27,6 +27,10 @@ enum class exploration_mode {
 /// in the latch entries, each output's value in its entry).
 using transition_receiver = std::function<void(const bdd& condition, const std::vector<int>& values)>;
 
+/// The output variables of `automaton` by index, in output order: the
+/// entries of the values after a step that hold the outputs.
+std::vector<long> output_indices_of(b_automaton& automaton);
+
 /// The transitions of the states of one automaton, one state at a time.
 class state_expansion {
  public:

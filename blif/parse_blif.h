@@ -32,6 +32,11 @@ class class_blif_parser {
   /// The same over the text of `netlist`, which `file_name` names in messages.
   int preparse(const char* file_name, std::istream& netlist);
 
+  /// Both passes over `netlist`, which `file_name` names in messages: a
+  /// scanner over it that copies what it skips to `log` becomes `lexer`,
+  /// the pre-parse reads it, and the grammar pass reads it again from its
+  /// start. What parse returns.
+  int read(std::istream& netlist, const char* file_name, std::fstream& log);
   /// Runs the grammar pass over the tokens of `lexer`, tracing reductions to
   /// `log` when `debug_level` is 1. 0: `automaton` is built; 1: syntax error;
   /// 2: parser stack exhausted.

@@ -1,8 +1,8 @@
 #include "driver/automaton_copies.h"
 
 #include "automaton/b_automaton.h"
-#include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
+#include "util/discarding_stream.h"
 
 #include <fstream>
 #include <iostream>
@@ -25,9 +25,7 @@ class silenced_streams {
   silenced_streams& operator=(const silenced_streams&) = delete;
 
  private:
-  struct discarding_buffer : std::streambuf {
-    int overflow(int c) override { return traits_type::not_eof(c); }
-  } discard;
+  discarding_buffer discard;
   std::streambuf* kept_out;
   std::streambuf* kept_err;
 };
@@ -53,13 +51,8 @@ b_automaton* read_automaton_again(const std::string& text, const std::string& fi
   auto copy = std::make_unique<reading>();
   copy->netlist.str(text);
   class_blif_parser& reader = copy->reader;
-  reader.lexer = new blifFlexLexer(&copy->netlist, &copy->log);
   reader.accept_unset_initial_values = accept_unset_initial_values;
-  reader.preparse(file_name.c_str(), copy->netlist);
-  copy->netlist.clear();
-  copy->netlist.seekg(0);
-  reader.lexer->yyrestart(&copy->netlist);
-  const int parse_result = reader.ready != 0 ? reader.parse(copy->log, 0) : 1;
+  const int parse_result = reader.read(copy->netlist, file_name.c_str(), copy->log);
   pblif_parser = run_reader;
   if (parse_result != 0 || reader.automaton == nullptr) return nullptr;
   reader.automaton->sort();

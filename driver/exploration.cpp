@@ -12,6 +12,7 @@
 #include "bdd/collector.h"
 #include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
+#include "util/discarding_stream.h"
 #include "util/formspp.h"
 #include "util/list_helpers.h"
 
@@ -278,11 +279,6 @@ class reachable_exploration {
   std::unique_ptr<batch_result_reader> results;
 };
 
-// Swallows what is written to a stream while it lives.
-class discarding_buffer : public std::streambuf {
-  int overflow(int c) override { return traits_type::not_eof(c); }
-};
-
 // The initial state's first failing evaluation shows why the next state is
 // unknown, in the words of the input split, whose trace is not shown.
 // Should every evaluation of the initial state succeed (the loop is met only
@@ -291,11 +287,12 @@ void reachable_exploration::refuse_compact_exploration() {
   write_progress(states.size(), states_to_expand());
   discarding_buffer discard;
   std::ostream silenced(&discard);
+  std::ostream* trace = automaton.split_trace;
   automaton.split_trace = &silenced;
   bdd_collector split_collector(&manager);
   state_expansion split(automaton, exploration_mode::input_split, split_collector, nullptr);
   const bool expanded_initial = split.expand(literals_of_state(1), [](const bdd&, const std::vector<int>&) {});
-  automaton.split_trace = &std::cerr;
+  automaton.split_trace = trace;
   if (expanded_initial)
     fl_show_Smessages("the compact automaton needs the next state and outputs of every state "
                       "without combinational loops");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -153,6 +154,13 @@ std::uint64_t default_memory_bound() {
   return available - available / 8;
 }
 
+bool memory_bound_from_environment(std::uint64_t& bound) {
+  const char* text = std::getenv(memory_bound_variable);
+  if (text != nullptr && text[0] != '\0' && parse_memory_size(text, bound)) return true;
+  bound = default_memory_bound();
+  return text == nullptr || text[0] == '\0';
+}
+
 void limit_memory_to(std::uint64_t bound) {
   bound_in_effect = bound;
 #ifndef NETFOLD_SANITIZED_BUILD  // its shadow memory needs a huge address space
@@ -186,6 +194,8 @@ void allow_reserved_address_space(std::uint64_t bytes) {
 }
 
 std::uint64_t memory_bound_in_effect() { return bound_in_effect; }
+
+std::string mebibytes_text(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
 
 std::uint64_t peak_resident_memory() {
   struct rusage usage;

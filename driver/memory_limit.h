@@ -26,6 +26,9 @@ std::vector<std::string> cgroup_memory_limit_files(const std::string& self_cgrou
 /// less an eighth that stays for the system and the other programs.
 std::uint64_t default_memory_bound();
 
+/// The bound memory_bound_variable sets, or default_memory_bound() when it
+/// is unset or empty; false, `bound` then the default, when it holds no size.
+bool memory_bound_from_environment(std::uint64_t& bound);
 /// Caps the process's address space so that its resident memory stays
 /// within `bound` bytes, keeping a lower cap already set (ulimit -v): an
 /// allocation past the bound fails, which netfold reports, rather than the
@@ -43,6 +46,8 @@ void allow_reserved_address_space(std::uint64_t bytes);
 /// when a lower cap was already set; 0 before the call.
 std::uint64_t memory_bound_in_effect();
 
+/// `bytes` in mebibytes, rounded to the nearest: "1024 MiB".
+std::string mebibytes_text(std::uint64_t bytes);
 /// The largest resident memory of the process so far, in bytes.
 std::uint64_t peak_resident_memory();
 

@@ -42,18 +42,11 @@ struct program_run {
 // The bound NETFOLD_MEMORY sets, or the default one; false, once reported,
 // when the variable holds no size.
 bool read_memory_bound(std::uint64_t& bound) {
-  const char* text = std::getenv(memory_bound_variable);
-  if (text == nullptr || text[0] == '\0') {
-    bound = default_memory_bound();
-    return true;
-  }
-  if (parse_memory_size(text, bound)) return true;
-  fl_show_Smessages(std::string("netfold: ") + memory_bound_variable + "=" + text +
+  if (memory_bound_from_environment(bound)) return true;
+  fl_show_Smessages(std::string("netfold: ") + memory_bound_variable + "=" + std::getenv(memory_bound_variable) +
                     " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)");
   return false;
 }
-
-std::string in_mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
 
 // Before the exploration ends no output file has been touched: the message
 // says so, with how far the run went and what it took.
@@ -65,8 +58,8 @@ std::string out_of_memory_text(const std::string& blif_file) {
                                                   " states explored (" + std::to_string(progress.known) +
                                                   " found) took "
                                             : "reading the netlist took ";
-  return start + ": " + what + in_mebibytes(peak_resident_memory()) + " of the " +
-         in_mebibytes(memory_bound_in_effect()) + " this run may use (set with " + memory_bound_variable +
+  return start + ": " + what + mebibytes_text(peak_resident_memory()) + " of the " +
+         mebibytes_text(memory_bound_in_effect()) + " this run may use (set with " + memory_bound_variable +
          "); the outputs were not replaced";
 }
 

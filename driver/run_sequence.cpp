@@ -1,7 +1,6 @@
 #include "driver/run_sequence.h"
 
 #include "automaton/b_automaton.h"
-#include "blif/lex_blif.h"
 #include "blif/parse_blif.h"
 #include "driver/automaton_copies.h"
 #include "driver/combinational_loop.h"
@@ -169,13 +168,8 @@ int run_netlist(const run_request& request, const worker_plan_maker& plan_worker
   // The reader keeps the scanner, the declaration and the automaton, which
   // live until the process ends; a static reader keeps them within reach.
   static class_blif_parser reader;
-  reader.lexer = new blifFlexLexer(&netlist, &log);
   reader.accept_unset_initial_values = !request.reset_input.empty();
-  reader.preparse(request.blif_file.c_str(), netlist);
-  netlist.clear();
-  netlist.seekg(0);
-  reader.lexer->yyrestart(&netlist);
-  int parse_result = reader.parse(log, 0);
+  int parse_result = reader.read(netlist, request.blif_file.c_str(), log);
   finish_log(log, request.log_file);
   if (parse_result != 0) {
     // A netlist that cannot be read is a failure, and no output is written.

@@ -1,6 +1,7 @@
 #include "driver/ranks/rank_messages.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,12 @@ bool read_text(const std::string& bytes, std::size_t& position, std::string& tex
 }
 
 }  // namespace
+
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
 
 std::string rank_identity_bytes(const rank_identity& identity) {
   std::string bytes;

@@ -34,6 +34,9 @@ struct rank_identity {
   std::string host;
 };
 
+/// The name of this machine, "" when the system does not give it.
+std::string host_name();
+
 std::string rank_identity_bytes(const rank_identity& identity);
 bool read_rank_identity(const std::string& bytes, rank_identity& identity);
 

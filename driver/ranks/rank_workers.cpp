@@ -49,12 +49,6 @@ int world_size() {
   return size;
 }
 
-std::string host_name() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-}
-
 std::string rank_named(int rank) {
   const rank_identity& identity = group().ranks[static_cast<std::size_t>(rank)].identity;
   std::string name = "rank " + std::to_string(rank);
@@ -152,9 +146,8 @@ struct batch_traffic {
   }
 
   void count_request(const std::string& request) {
-    state_batch batch;
     ++batches;
-    states_in_flight.push_back(read_batch_request(request, batch) ? batch.size() : 0);
+    states_in_flight.push_back(batch_request_states(request));
     states += states_in_flight.back();
     request_bytes += request.size();
   }

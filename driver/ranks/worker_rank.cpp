@@ -25,26 +25,17 @@ namespace {
 // still be sent.
 char* memory_reserve = nullptr;
 
-std::string host_name() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "unknown";
-  return name;
-}
-
 // The bound NETFOLD_MEMORY sets, as rank 0 reads it; rank 0 has reported
 // a value that is no size already.
 void limit_memory_as_rank_zero_does() {
-  const char* text = std::getenv(memory_bound_variable);
-  std::uint64_t bound = default_memory_bound();
-  if (text != nullptr && text[0] != '\0') parse_memory_size(text, bound);
+  std::uint64_t bound = 0;
+  memory_bound_from_environment(bound);
   limit_memory_to(bound);
 }
 
-std::string in_mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
-
 std::string out_of_memory_text() {
-  return "out of memory after " + in_mebibytes(peak_resident_memory()) + " of the " +
-         in_mebibytes(memory_bound_in_effect()) + " it may use (set with " + memory_bound_variable + ")";
+  return "out of memory after " + mebibytes_text(peak_resident_memory()) + " of the " +
+         mebibytes_text(memory_bound_in_effect()) + " it may use (set with " + memory_bound_variable + ")";
 }
 
 // The run of one rank: its threads, the results on their way to rank 0 and
@@ -80,6 +71,9 @@ class worker_rank {
 void worker_rank::start(const std::string& bytes) {
   identity.pid = static_cast<long>(getpid());
   identity.host = host_name();
+  // Never equal to rank 0's own unknown name, "": no process of another
+  // machine is looked for on rank 0's.
+  if (identity.host.empty()) identity.host = "unknown";
   std::vector<std::string> arguments;
   std::vector<const char*> argv;
   if (read_run_start(bytes, arguments, text))
