@@ -2,6 +2,7 @@
 // output, standard error and exit code the same, whatever the number of
 // threads and however the states fell to them.
 
+#include "support/abc_equivalence.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,31 @@ TEST(ParallelExploration, RandomCircuitsGiveTheSameBytesForEveryThreadCount) {
     const std::string netlist = random_netlist(random);
     for (const auto& options : both_modes)
       expect_same_for_every_thread_count(netlist, options, "random circuit " + std::to_string(circuit) + "\n" + netlist);
+  }
+}
+
+// ABC, knowing nothing of the threads, proves the table written with three
+// of them sequentially equivalent to the netlist, in both modes.
+TEST(ParallelExploration, AbcProvesTheTablesOfSeveralThreadsEquivalentToTheNetlist) {
+  std::mt19937 random(20261215);
+  std::vector<std::string> netlists;
+  for (const char* netlist : {"iscas89/s27", "iscas89/s298", "mcnc/dk14", "mcnc/bbara"})
+    netlists.push_back(read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"));
+  for (int circuit = 0; circuit < 3; ++circuit) netlists.push_back(random_netlist(random));
+  for (const std::string& netlist : netlists) {
+    for (const auto& options : both_modes) {
+      const std::string directory = make_temporary_directory();
+      write_file(directory + "/n.blif", netlist);
+      std::vector<std::string> arguments{netfold_path(), "n", "-kiss", "-doc", "-j", "3"};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      ASSERT_EQ(run_process(arguments, directory).exit_code, 0) << netlist;
+      const std::string doc = read_file(directory + "/n.doc");
+      const std::string verdict =
+          netfold_test::abc_verdict(directory, netfold_test::kiss_for_abc(read_file(directory + "/n.kiss2")),
+                                    netfold_test::with_abc_port_names(netlist, netfold_test::ports_of(doc)));
+      EXPECT_NE(verdict.find("Networks are equivalent"), std::string::npos)
+          << (options.empty() ? "" : "-compact ") << netlist << "\n" << verdict;
+    }
   }
 }
 
