@@ -1,6 +1,7 @@
 #include "automaton/packed_state_set.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -20,8 +21,14 @@ std::uint64_t mix(std::uint64_t h) {
 
 }  // namespace
 
-packed_state_set::packed_state_set(std::size_t latches)
+state_numbers_exhausted::state_numbers_exhausted(std::size_t largest_number)
+    : std::length_error("more than " + std::to_string(largest_number) +
+                        " states, the largest state number the outputs and the state table hold"),
+      largest_number(largest_number) {}
+
+packed_state_set::packed_state_set(std::size_t latches, std::size_t largest_number)
     : latches(latches),
+      largest_number(std::min(largest_number, largest_state_number)),
       words_per_state_((latches + word_bits - 1) / word_bits),
       table(initial_slots, 0),
       mask(initial_slots - 1) {}
@@ -58,6 +65,7 @@ std::size_t packed_state_set::number_of(const std::uint64_t* words) const {
 }
 
 std::size_t packed_state_set::add(const std::uint64_t* words) {
+  if (count == largest_number) throw state_numbers_exhausted(largest_number);
   // At most half full: a lookup of an absent state then probes about two
   // and a half slots on average.
   if (2 * (count + 1) > table.size()) grow_table();

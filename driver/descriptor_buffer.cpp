@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
-descriptor_buffer::descriptor_buffer(int descriptor) : descriptor_(descriptor), buffer_(std::size_t(1) << 16) {
+descriptor_buffer::descriptor_buffer(int descriptor, std::shared_ptr<int> first_error_of_group)
+    : descriptor_(descriptor), first_error_of_group_(std::move(first_error_of_group)), buffer_(std::size_t(1) << 16) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -15,9 +17,24 @@ descriptor_buffer::~descriptor_buffer() {
 bool descriptor_buffer::close() {
   if (descriptor_ < 0) return error_ == 0;
   write_buffered_text();
-  if (::close(descriptor_) != 0 && error_ == 0) error_ = errno;
+  if (::close(descriptor_) != 0) record(errno);
   descriptor_ = -1;
   return error_ == 0;
+}
+
+bool descriptor_buffer::write_to_disk() {
+  if (descriptor_ < 0 || !write_buffered_text()) return false;
+  while (::fsync(descriptor_) != 0) {
+    if (errno == EINTR) continue;
+    record(errno);
+    return false;
+  }
+  return true;
+}
+
+void descriptor_buffer::record(int error) {
+  if (error_ == 0) error_ = error;
+  if (first_error_of_group_ != nullptr && *first_error_of_group_ == 0) *first_error_of_group_ = error;
 }
 
 descriptor_buffer::int_type descriptor_buffer::overflow(int_type character) {
@@ -39,7 +56,7 @@ bool descriptor_buffer::write_buffered_text() {
     ssize_t written = ::write(descriptor_, next, pptr() - next);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
-      error_ = errno;
+      record(errno);
       return false;
     }
     next += written;

@@ -1,6 +1,7 @@
 #ifndef NETFOLD_DRIVER_DESCRIPTOR_BUFFER_H
 #define NETFOLD_DRIVER_DESCRIPTOR_BUFFER_H
 
+#include <memory>
 #include <streambuf>
 #include <vector>
 
@@ -11,8 +12,10 @@
 /// is written and every output operation on the stream fails at once.
 class descriptor_buffer : public std::streambuf {
  public:
-  /// Takes ownership of `descriptor`.
-  explicit descriptor_buffer(int descriptor);
+  /// Takes ownership of `descriptor`. The errno of the first failure also
+  /// goes to `first_error_of_group` when given and still 0, so that the
+  /// buffers of one output are watched through one number.
+  explicit descriptor_buffer(int descriptor, std::shared_ptr<int> first_error_of_group = nullptr);
   ~descriptor_buffer() override;
   descriptor_buffer(const descriptor_buffer&) = delete;
   descriptor_buffer& operator=(const descriptor_buffer&) = delete;
@@ -20,6 +23,10 @@ class descriptor_buffer : public std::streambuf {
   /// Writes what is still buffered and closes the descriptor; false when
   /// that or any earlier write failed.
   bool close();
+
+  /// Writes what is still buffered and asks the system to put the file's
+  /// data on the disk (fsync); false when that or any earlier write failed.
+  bool write_to_disk();
 
   /// The errno of the first failure, 0 while there is none.
   int error() const { return error_; }
@@ -30,9 +37,11 @@ class descriptor_buffer : public std::streambuf {
 
  private:
   bool write_buffered_text();
+  void record(int error);
 
   int descriptor_;
   int error_ = 0;
+  std::shared_ptr<int> first_error_of_group_;
   std::vector<char> buffer_;
 };
 

@@ -5,6 +5,7 @@
 #include "driver/spool_file.h"
 #include "util/formspp.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,15 +124,46 @@ std::unique_ptr<spool> output_set::open_spool(const std::string& path) {
 
 namespace {
 
+// Why output to a file or to one of its spools failed. A stream can also
+// fail without a system error (a writer that sets its state itself).
+std::string failure_reason(const std::ostream& stream, const descriptor_buffer& buffer, int spool_error) {
+  if (buffer.error() != 0) return std::strerror(buffer.error());
+  if (spool_error != 0) return std::strerror(spool_error);
+  if (!stream.good()) return "writing failed";
+  return "";
+}
+
 // False, once reported, when any output to the file or to one of its spools
-// failed. A stream can also fail without a system error (a writer that sets
-// its state itself).
+// failed. The data reach the disk before any file is renamed, so that a crash
+// after the renames finds complete files under the final names.
 bool finish_writing(const std::string& path, std::ostream& stream, descriptor_buffer& buffer, int spool_error) {
-  bool closed = buffer.close();
-  if (closed && stream.good() && spool_error == 0) return true;
-  if (buffer.error() != 0) return report_failure(path, std::strerror(buffer.error()));
-  if (spool_error != 0) return report_failure(path, std::strerror(spool_error));
-  return report_failure(path, "writing failed");
+  const bool on_disk = buffer.write_to_disk();
+  const bool closed = buffer.close();
+  if (on_disk && closed && stream.good() && spool_error == 0) return true;
+  return report_failure(path, failure_reason(stream, buffer, spool_error));
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The renames are made durable. They are done by then and cannot be taken
+// back, and some file systems cannot sync a folder at all: a failure here
+// changes nothing the run can still act on.
+void sync_folders_of(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) folders.push_back(folder_of(path));
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    while (fsync(descriptor) != 0 && errno == EINTR) {
+    }
+    close(descriptor);
+  }
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -141,6 +173,14 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::string output_set::first_failure() const {
+  for (const std::unique_ptr<pending_file>& file : files_) {
+    const std::string reason = failure_reason(file->stream, file->buffer, *file->spool_error);
+    if (!reason.empty()) return "cannot write file " + file->path + ": " + reason;
+  }
+  return "";
+}
 
 bool output_set::commit() {
   bool all_written = true;
@@ -173,6 +213,7 @@ bool output_set::rename_into_place() {
       file->temporary.clear();
       replaced.push_back(file->path);
     }
+    sync_folders_of(replaced);
     abandon();
   }
   return failed_path.empty() || report_failure(failed_path, reason);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 /// moves the temporaries into place only once every one of them has been
 /// written and closed without error, so that a full disk or an interrupted
 /// run never leaves files of two runs side by side, nor a truncated file that
-/// looks complete. A run ended by SIGINT, SIGTERM or SIGHUP leaves no
+/// looks complete. Each file's data are on the disk before the renames,
+/// and the renames once done, so that after a crash the final names hold
+/// the previous set or the new one. A run ended by SIGINT, SIGTERM or SIGHUP leaves no
 /// temporary behind. A set dropped without commit removes its temporaries.
 class output_set {
  public:
@@ -37,6 +40,11 @@ class output_set {
   /// names the files already replaced.
   bool commit();
 
+  /// "cannot write file <path>: <the system's reason>" for the first file
+  /// whose output, or a spool's, has failed so far; "" while none has.
+  /// Output waiting in a buffer has not been tried yet.
+  std::string first_failure() const;
+
   /// Removes every temporary; the final names stay as they were.
   void abandon();
 
@@ -51,6 +59,13 @@ class output_set {
   bool rename_into_place();
 
   std::vector<std::unique_ptr<pending_file>> files_;
+};
+
+/// An output that failed while the run went on; what() is
+/// output_set::first_failure's text.
+class output_failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 /// Writes one output file through `write`, as a set of one file.

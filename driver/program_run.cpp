@@ -1,10 +1,12 @@
 #include "driver/program_run.h"
 
+#include "automaton/packed_state_set.h"
 #include "driver/batch_transport.h"
 #include "driver/buffered_error_stream.h"
 #include "driver/command_line.h"
 #include "driver/interrupt_cleanup.h"
 #include "driver/memory_limit.h"
+#include "driver/output_file.h"
 #include "driver/progress_line.h"
 #include "driver/run_sequence.h"
 
@@ -12,6 +14,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +73,14 @@ std::string lost_worker_text(const std::string& blif_file, const worker_failure&
          "; the outputs were not replaced";
 }
 
+// An output that could not be written stops the run at once; nothing has
+// replaced the previous outputs yet.
+std::string output_failure_text(const std::string& blif_file, const output_failure& failure) {
+  const exploration_progress progress = progress_so_far();
+  return std::string(failure.what()) + "\nnetfold: the exploration of " + blif_file + " stopped after " +
+         std::to_string(progress.known - progress.remaining) + " states; the outputs were not replaced";
+}
+
 int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
   run_request request;
   int exit_code = read_command_line(argc, argv, request);
@@ -83,6 +94,15 @@ int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
   } catch (const worker_failure& failure) {
     std::cout << std::endl;
     fl_show_Smessages(lost_worker_text(request.blif_file, failure));
+    return 1;
+  } catch (const state_numbers_exhausted& exhausted) {
+    std::cout << std::endl;
+    fl_show_Smessages("netfold: " + request.blif_file + " has " + exhausted.what() +
+                      "; the outputs were not replaced");
+    return 1;
+  } catch (const output_failure& failure) {
+    std::cout << std::endl;
+    fl_show_Smessages(output_failure_text(request.blif_file, failure));
     return 1;
   } catch (const std::bad_alloc&) {
     delete[] memory_reserve;
@@ -126,6 +146,9 @@ int run_netfold_program(int argc, char** argv, const worker_plan_maker& plan_wor
   // used: a thread's own arena reserves 64 MiB at a time, mapped before the
   // memory bound is set and filled after, out of its reach.
   mallopt(M_ARENA_MAX, 1);
+  // A file-size limit is met as a full disk is: the write fails with EFBIG
+  // and the run reports it, rather than being ended by the signal.
+  signal(SIGXFSZ, SIG_IGN);
   memory_reserve = new char[1 << 20];
   program_run run{argc, argv, &plan_workers, 1};
   // Only the deepest netlists need the large stack, so without it the run

@@ -11,7 +11,7 @@
 #include <vector>
 
 spool_file::spool_file(std::string path, int descriptor, std::shared_ptr<int> first_error)
-    : path(std::move(path)), buffer(descriptor), out(&buffer), first_error(std::move(first_error)) {}
+    : path(std::move(path)), buffer(descriptor, first_error), out(&buffer), first_error(std::move(first_error)) {}
 
 spool_file::~spool_file() { remove(); }
 

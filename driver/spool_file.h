@@ -10,8 +10,9 @@
 
 /// A spool on a temporary file, which an interrupted run removes like the
 /// temporaries of the outputs and which is removed once copied. The errno of
-/// its first failure goes to `first_error` (when that is still 0), so that
-/// the output it belongs to is reported with the system's reason.
+/// its first failure goes to `first_error` (when that is still 0) as soon as
+/// it happens, so that the output it belongs to is reported with the
+/// system's reason.
 class spool_file : public spool {
  public:
   /// Takes over `descriptor`, open on the temporary file `path`.

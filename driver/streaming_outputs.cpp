@@ -78,6 +78,8 @@ void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& 
     render(*file, transitions, state, tree);
   }
   delete_decision_tree(tree);
+  const std::string failure = outputs.first_failure();
+  if (!failure.empty()) throw output_failure(failure);
 }
 
 void streaming_outputs::render(output& file, const std::vector<FSM_transition>& transitions, int state,

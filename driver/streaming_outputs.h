@@ -35,6 +35,9 @@ class streaming_outputs {
   bool open(const std::vector<requested_output>& requests, const automaton_description& description);
 
   /// The transitions of the state after the last one given (1 first).
+  /// Throws output_failure once a file or one of its spools has failed to
+  /// be written (a full disk, a file-size limit), so that the run stops
+  /// then rather than at its end.
   void add_state(int state, const std::vector<FSM_transition>& transitions);
 
   /// Finishes the files in order, stopping at the first that fails, and

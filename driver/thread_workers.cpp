@@ -27,7 +27,10 @@ namespace {
 // and the address space they reserve is added to the memory bound's cap.
 constexpr std::size_t worker_stack_size = std::size_t(1) << 30;
 
+// Made by send, on the run's thread, so that a worker that delivers only
+// moves into it: nothing a worker allocates is outside its try.
 struct batch_outcome {
+  bool done = false;
   std::string result;
   std::exception_ptr failure;
 };
@@ -99,7 +102,10 @@ bool thread_workers::shared::next_request(std::uint64_t& number, std::string& re
 
 void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome) {
   std::lock_guard<std::mutex> held(lock);
-  outcomes[number] = std::move(outcome);
+  batch_outcome& slot = outcomes.find(number)->second;
+  slot.result = std::move(outcome.result);
+  slot.failure = std::move(outcome.failure);
+  slot.done = true;
   result_ready.notify_all();
 }
 
@@ -134,6 +140,7 @@ std::size_t thread_workers::batches_in_flight() const { return 3 * state->thread
 
 void thread_workers::send(std::string request) {
   std::lock_guard<std::mutex> held(state->lock);
+  state->outcomes.emplace(state->sent, batch_outcome());
   state->requests.emplace_back(state->sent++, std::move(request));
   state->work_waiting.notify_one();
 }
@@ -159,9 +166,10 @@ namespace {
 std::string thread_workers::receive() {
   std::unique_lock<std::mutex> held(state->lock);
   const std::uint64_t number = state->received++;
-  state->result_ready.wait(held, [&] { return state->outcomes.count(number) != 0; });
-  batch_outcome outcome = std::move(state->outcomes[number]);
-  state->outcomes.erase(number);
+  const auto slot = state->outcomes.find(number);
+  state->result_ready.wait(held, [&] { return slot->second.done; });
+  batch_outcome outcome = std::move(slot->second);
+  state->outcomes.erase(slot);
   held.unlock();
   if (outcome.failure) rethrow_as_worker_failure(outcome.failure);
   return std::move(outcome.result);
@@ -169,7 +177,8 @@ std::string thread_workers::receive() {
 
 bool thread_workers::result_waiting() const {
   std::lock_guard<std::mutex> held(state->lock);
-  return state->outcomes.count(state->received) != 0;
+  const auto slot = state->outcomes.find(state->received);
+  return slot != state->outcomes.end() && slot->second.done;
 }
 
 void thread_workers::stop() {

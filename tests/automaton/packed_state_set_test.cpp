@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -107,3 +108,29 @@ TEST(packed_state_set, takes_only_a_value_of_one_for_a_set_latch) {
 }
 
 }  // namespace
+
+// The numbers are bounded by what the outputs hold: the state past the
+// bound is refused, not numbered by wrapping around, and the set stays as
+// it was. Run with bounds small enough to reach, the table's growth
+// included.
+TEST(packed_state_set, refuses_a_state_past_the_largest_number_and_keeps_the_others) {
+  for (std::size_t largest : {1, 2, 17, 1000}) {
+    packed_state_set set(12, largest);
+    std::mt19937_64 random(largest);
+    const std::vector<latch_vector> vectors = distinct_vectors(12, largest + 1, random);
+    for (std::size_t i = 0; i < largest; ++i) EXPECT_EQ(set.add(packed(set, vectors[i]).data()), i + 1);
+    const std::vector<std::uint64_t> extra = packed(set, vectors[largest]);
+    try {
+      set.add(extra.data());
+      ADD_FAILURE() << "state " << largest + 1 << " was numbered past the bound " << largest;
+    } catch (const state_numbers_exhausted& refused) {
+      EXPECT_EQ(refused.largest_number, largest);
+      EXPECT_NE(std::string(refused.what()).find("more than " + std::to_string(largest) + " states"),
+                std::string::npos)
+          << refused.what();
+    }
+    EXPECT_EQ(set.size(), largest);
+    EXPECT_EQ(set.number_of(extra.data()), 0u);
+    for (std::size_t i = 0; i < largest; ++i) EXPECT_EQ(set.number_of(packed(set, vectors[i]).data()), i + 1);
+  }
+}

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,13 +125,96 @@ mode_t permissions_of(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-TEST(OutputFiles, ARunKilledWhileWritingLeavesTheFinalNameUntouched) {
+// The signal a file-size limit raises does not end the run: the write
+// fails as on a full disk, and the run says so.
+TEST(OutputFiles, AFileSizeLimitIsAWriteErrorEvenWithItsSignalLeftAsItWas) {
   std::string directory = make_temporary_directory();
   write_file(directory + "/t.blif", toggle_with_long_outputs());
   write_file(directory + "/t.doc", "previous listing\n");
   ProcessResult result = run_netfold_doc(directory, limit_files_to_64_kib);
-  EXPECT_EQ(result.exit_code, 128 + SIGXFSZ) << result.err;
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.err.find("cannot write file t.doc: File too large\n"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(directory + "/t.doc"), "previous listing\n");
+  EXPECT_FALSE(has_partial_file(directory));
+}
+
+// A counter of twelve latches counting while its input is 1: 4096 states,
+// whose text in every format is several times the 64 KiB a file buffers,
+// and no trace in the compact mode.
+std::string counter_of_twelve_latches() {
+  std::string text = ".model t\n.inputs e\n.outputs";
+  for (int i = 0; i < 12; ++i) text += " q" + std::to_string(i);
+  text += "\n";
+  for (int i = 0; i < 12; ++i) text += ".latch d" + std::to_string(i) + " q" + std::to_string(i) + " 0\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string bit = std::to_string(i);
+    text += ".names e";
+    for (int j = 0; j < i; ++j) text += " q" + std::to_string(j);
+    text += " c" + bit + "\n" + std::string(i + 1, '1') + " 1\n";
+    text += ".names q" + bit + " c" + bit + " d" + bit + "\n10 1\n01 1\n";
+  }
+  return text + ".end\n";
+}
+
+// The number N in "stopped after N states", or -1 when the text has none.
+long states_before_stop(const std::string& err) {
+  const std::string marker = "stopped after ";
+  const std::size_t at = err.find(marker);
+  if (at == std::string::npos) return -1;
+  return std::strtol(err.c_str() + at + marker.size(), nullptr, 10);
+}
+
+// A file-size limit met early in the exploration, by each format alone and
+// by one of two, the signal it raises left to its default: the run stops at
+// the state where the write failed, not at its end, naming the file and the
+// system's reason; every previous file stays and no temporary is left.
+TEST(OutputFiles, AWriteErrorMidRunStopsTheRunThereAndKeepsThePreviousFiles) {
+  struct write_error_case {
+    std::vector<std::string> options;
+    const char* failing_suffix;
+  };
+  const write_error_case cases[] = {
+      {{"-doc"}, ".doc"},           {{"-oc"}, ".oc"},   {{"-morvik"}, ".mvk"}, {{"-kiss"}, ".kiss2"},
+      {{"-dot"}, ".dot"},           {{"-kiss", "-doc"}, ".doc"},
+  };
+  const rlim_t limit = 16 * 1024;
+  for (const write_error_case& c : cases) {
+    std::string directory = make_temporary_directory();
+    write_file(directory + "/t.blif", counter_of_twelve_latches());
+    write_file(directory + "/t.log", "");
+    for (const output_format& format : every_format)
+      write_file(directory + "/t" + format.suffix, "previous" + format.suffix + "\n");
+    const std::vector<std::string> names_before = names_in(directory);
+    std::vector<std::string> options = c.options;
+    options.push_back("-compact");
+
+    ProcessResult result = netfold_test::run_in_child([&] {
+      struct rlimit file_size = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &file_size);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      const std::string path = netfold_path();
+      std::vector<const char*> arguments{path.c_str(), "t"};
+      for (const std::string& option : options) arguments.push_back(option.c_str());
+      arguments.push_back(nullptr);
+      execv(path.c_str(), const_cast<char* const*>(arguments.data()));
+      _exit(127);
+    });
+    const std::string what = c.options.front() + " (" + std::to_string(c.options.size()) + " formats)";
+    EXPECT_EQ(result.exit_code, 1) << what << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string("cannot write file t") + c.failing_suffix + ": File too large\n"),
+              std::string::npos)
+        << what << "\n" << result.err;
+    const long explored = states_before_stop(result.err);
+    EXPECT_GT(explored, 0) << what << "\n" << result.err;
+    EXPECT_LT(explored, 4096) << what << ": the run must stop when the write fails, not at its end";
+    EXPECT_NE(result.err.find("the outputs were not replaced"), std::string::npos) << what;
+    EXPECT_EQ(names_in(directory), names_before) << what << ": no temporary is left";
+    for (const output_format& format : every_format)
+      EXPECT_EQ(read_file(directory + "/t" + format.suffix), "previous" + format.suffix + "\n")
+          << format.suffix << " when " << what << " fails";
+  }
 }
 
 TEST(OutputFiles, AFailedWriteIsReportedAndLeavesNoFileBehind) {
@@ -210,6 +294,49 @@ TEST(OutputFiles, AFileThatCannotBeWrittenLeavesThePreviousFilesOfEveryFormat) {
     }
   }
   EXPECT_EQ(failed_formats.size(), std::size(every_format)) << "every format must once be the file that fails";
+}
+
+// The system calls of a run, as strace shows them: every temporary is
+// synced before the first rename, so that a crash after a rename finds a
+// complete file, and the folder after the last, so that the renames last.
+TEST(OutputFiles, EveryTemporaryReachesTheDiskBeforeTheRenamesAndTheFolderAfter) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-doc"}, std::vector<std::string>{"-kiss", "-doc", "-dot", "-compact"}}) {
+    std::string directory = make_temporary_directory();
+    write_file(directory + "/t.blif", toggle_with_long_outputs());
+    const std::string trace = directory + "/calls";
+    std::vector<std::string> arguments{"strace", "-f", "-y", "-e", "trace=fsync,rename", "-o", trace,
+                                       netfold_path(), "t"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ProcessResult result = netfold_test::run_process(arguments, directory);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    std::istringstream lines(read_file(trace));
+    std::set<std::string> synced;
+    std::size_t renamed = 0;
+    bool folder_synced_after_renames = false;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t sync = line.find("fsync(");
+      if (sync != std::string::npos) {
+        const std::size_t open = line.find('<', sync), close = line.find('>', open);
+        const std::string path = line.substr(open + 1, close - open - 1);
+        if (path.find(".partial-") != std::string::npos) {
+          EXPECT_EQ(renamed, 0u) << "synced after a rename: " << line;
+          synced.insert(path.substr(path.find_last_of('/') + 1));
+        }
+        folder_synced_after_renames |= renamed > 0 && path.find(".partial-") == std::string::npos &&
+                                        line.find(" = 0") != std::string::npos;
+        continue;
+      }
+      const std::size_t rename = line.find("rename(\"");
+      if (rename == std::string::npos) continue;
+      const std::size_t start = rename + 8, end = line.find('"', start);
+      EXPECT_EQ(synced.count(line.substr(start, end - start)), 1u) << "renamed before it was synced: " << line;
+      ++renamed;
+    }
+    EXPECT_EQ(renamed, options.size() - (options.back() == "-compact" ? 1 : 0)) << read_file(trace);
+    EXPECT_TRUE(folder_synced_after_renames) << read_file(trace);
+  }
 }
 
 // A file that becomes impossible to replace after its temporary was made:
