@@ -16,6 +16,18 @@ class buffered_descriptor : public std::streambuf {
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 
+  /// Writes out what is buffered with system calls only, leaving the
+  /// buffer as it is: for a signal handler, the process ending after it.
+  void write_out_as_it_ends() const {
+    const char* next = pbase();
+    while (next < pptr()) {
+      ssize_t written = ::write(descriptor_, next, pptr() - next);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      next += written;
+    }
+  }
+
   /// Writes out everything buffered.
   void write_out() {
     const char* next = pbase();
@@ -64,6 +76,14 @@ void write_out_at_exit() {
 }
 
 }  // namespace
+
+void write_out_standard_error() {
+  if (error_buffer != nullptr) error_buffer->write_out();
+}
+
+void write_out_standard_error_on_signal() {
+  if (error_buffer != nullptr) error_buffer->write_out_as_it_ends();
+}
 
 void buffer_standard_error() {
   if (error_buffer != nullptr) return;

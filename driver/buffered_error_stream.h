@@ -9,4 +9,12 @@
 /// The bytes written are unchanged.
 void buffer_standard_error();
 
+/// Writes out at once what the buffer holds: before the process is ended
+/// by something that runs no exit handler (MPI_Abort).
+void write_out_standard_error();
+
+/// The same from a signal handler that ends the process: only write(2) is
+/// called, so that the lines written before a signal are not lost with it.
+void write_out_standard_error_on_signal();
+
 #endif

@@ -1,5 +1,7 @@
 #include "driver/interrupt_cleanup.h"
 
+#include "driver/buffered_error_stream.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,11 +29,14 @@ sigset_t interrupt_signal_set() {
   return set;
 }
 
-// Only async-signal-safe calls: unlink, signal, raise. The signal stays
-// blocked while the handler runs, so the raised copy ends the process with
-// the default action as soon as the handler returns.
+// Only async-signal-safe calls: unlink, write, signal, raise. The signal
+// stays blocked while the handler runs, so the raised copy ends the process
+// with the default action as soon as the handler returns. What the run
+// wrote on standard error before goes out first: an MPI job whose rank
+// died ends the others this way, and their last words matter then.
 extern "C" void remove_pending_files_and_end(int signal_number) {
   for (const std::string& path : pending_files()) unlink(path.c_str());
+  write_out_standard_error_on_signal();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,21 @@ bool read_text(const std::string& bytes, std::size_t& position, std::string& tex
 }
 
 }  // namespace
+
+std::size_t largest_message_bytes() {
+  constexpr std::size_t gibibyte = std::size_t(1) << 30;
+  const char* text = std::getenv("NETFOLD_RANK_MESSAGE_BYTES");
+  if (text == nullptr) return gibibyte;
+  const unsigned long long bytes = std::strtoull(text, nullptr, 10);
+  return bytes == 0 ? gibibyte : std::min<std::size_t>(bytes, gibibyte);
+}
+
+std::chrono::seconds rank_silence_bound() {
+  const std::chrono::seconds shortest = 3 * heartbeat_interval;
+  const char* text = std::getenv("NETFOLD_RANK_SILENCE_SECONDS");
+  const long seconds = text == nullptr ? 60 : std::strtol(text, nullptr, 10);
+  return std::max(shortest, std::chrono::seconds(seconds));
+}
 
 std::string host_name() {
   char name[256] = {};

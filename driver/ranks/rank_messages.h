@@ -10,7 +10,11 @@
 // to a rank: batch (the bytes of state_batch: packed latch vectors) and
 // stop. A rank to rank 0: ready (its threads and where it runs), result
 // (the bytes of a batch result, batches answered in the order received),
-// failure (why it stopped) and stopped (nothing more comes from it).
+// failure (why it stopped) and stopped (nothing more comes from it). A
+// result longer than largest_message_bytes comes as result parts, the last
+// one tagged result: an MPI message counts its bytes in an int. A rank
+// that expands batches sends heartbeat now and then, so that rank 0 can
+// tell a rank that hangs from one that works.
 //
 // No message names a state by its number: a batch carries the states'
 // vectors and a result their successors' vectors. The explored set can thus
@@ -20,12 +24,31 @@
 
 #include <mpi.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-enum rank_tag : int { batch_tag = 1, stop_tag, ready_tag, result_tag, failure_tag, stopped_tag };
+enum rank_tag : int {
+  batch_tag = 1,
+  stop_tag,
+  ready_tag,
+  result_tag,
+  failure_tag,
+  stopped_tag,
+  result_part_tag,
+  heartbeat_tag
+};
+
+/// How often a rank expanding batches says it is there, at the least.
+constexpr std::chrono::seconds heartbeat_interval(1);
+
+/// How long rank 0 waits for a result from a rank that sends nothing, not
+/// even its heartbeat, before it gives the rank up: a minute, or the
+/// seconds NETFOLD_RANK_SILENCE_SECONDS gives (for the tests), never less
+/// than three heartbeats.
+std::chrono::seconds rank_silence_bound();
 
 /// What a rank tells rank 0 once its automata are built.
 struct rank_identity {
@@ -33,6 +56,10 @@ struct rank_identity {
   long pid = 0;
   std::string host;
 };
+
+/// The most bytes one message carries: 1 GiB, or what
+/// NETFOLD_RANK_MESSAGE_BYTES says, for the tests of results in parts.
+std::size_t largest_message_bytes();
 
 /// The name of this machine, "" when the system does not give it.
 std::string host_name();

@@ -4,6 +4,7 @@
 #include "driver/batch_transport.h"
 #include "driver/ranks/rank_messages.h"
 #include "driver/thread_workers.h"
+#include "util/formspp.h"
 
 #include <mpi.h>
 #include <signal.h>
@@ -27,6 +28,9 @@ enum class rank_state { not_started, serving, stopped, lost };
 struct other_rank {
   rank_state state = rank_state::not_started;
   rank_identity identity;
+  // When rank 0 last heard from it, or gave it work: the start of a
+  // silence that ends the run once it lasts too long.
+  std::chrono::steady_clock::time_point last_heard = std::chrono::steady_clock::now();
 };
 
 // What rank 0 knows of the others, from the broadcast of the run to the
@@ -79,18 +83,57 @@ bool rank_process_exists(int rank) {
   throw worker_failure(rank_named(rank) + ": " + why);
 }
 
-// The next message of `rank`, its tag in `tag`; a rank gone or an error of
-// MPI loses the rank.
-std::string next_message_of(int rank, int& tag) {
-  const auto still_there = [rank] { return rank_process_exists(rank); };
-  MPI_Status status;
-  int error = wait_for_message(rank, status, still_there);
+// Asked now and then while rank 0 waits on `rank`: whether to wait on. Not
+// once the rank's process is gone, nor, with a bound, once nothing has come
+// from it since `since` for longer than rank_silence_bound: a process that
+// hangs, or whose death MPI does not see (one of another machine).
+struct rank_watch {
+  int rank;
+  bool bounded;
+  std::chrono::steady_clock::time_point since;
+  bool gone = false;
+
+  bool still_there() {
+    gone = !rank_process_exists(rank);
+    return !gone && !(bounded && std::chrono::steady_clock::now() - since > rank_silence_bound());
+  }
+
+  // Loses the rank after the wait ended with `error`, if it did not succeed.
+  void lose_on(int error, const std::string& what) const {
+    if (error == MPI_SUCCESS) return;
+    if (error == MPI_ERR_PENDING && gone) lose_rank(rank, "its process no longer exists");
+    if (error == MPI_ERR_PENDING)
+      lose_rank(rank, "it sent nothing for " + std::to_string(rank_silence_bound().count()) +
+                          " seconds, not even that it was still working; its process may hang");
+    lose_rank(rank, what + mpi_error_text(error));
+  }
+};
+
+// The next message of `rank` but its heartbeats, its tag in `tag`; a rank
+// gone or an error of MPI loses the rank, and with `silence_bounded` a rank
+// silent for too long (see rank_watch).
+std::string next_message_of(int rank, int& tag, bool silence_bounded = false) {
+  other_rank& known = group().ranks[static_cast<std::size_t>(rank)];
   std::string bytes;
-  if (error == MPI_SUCCESS) error = receive_bytes(status, bytes, still_there);
-  if (error == MPI_ERR_PENDING) lose_rank(rank, "its process no longer exists");
-  if (error != MPI_SUCCESS) lose_rank(rank, "MPI reported: " + mpi_error_text(error));
-  tag = status.MPI_TAG;
+  do {
+    rank_watch watch{rank, silence_bounded, known.last_heard};
+    const auto still_there = [&watch] { return watch.still_there(); };
+    MPI_Status status;
+    int error = wait_for_message(rank, status, still_there);
+    if (error == MPI_SUCCESS) error = receive_bytes(status, bytes, still_there);
+    watch.lose_on(error, "MPI reported: ");
+    known.last_heard = std::chrono::steady_clock::now();
+    tag = status.MPI_TAG;
+  } while (tag == heartbeat_tag);
   return bytes;
+}
+
+// Sends `bytes` to `rank`, which takes them at once while it serves: a
+// send that waits longer than the silence bound loses the rank.
+void send_to_rank(const std::string& bytes, int rank, int tag, const std::string& what) {
+  rank_watch watch{rank, true, std::chrono::steady_clock::now()};
+  const int error = send_bytes(bytes, rank, tag, [&watch] { return watch.still_there(); });
+  watch.lose_on(error, what);
 }
 
 // The rank's answer to the run: its identity, or why it has none.
@@ -103,20 +146,20 @@ void wait_until_ready(int rank) {
     throw worker_failure(rank_named(rank) + ": it answered the run with a message that is not its readiness");
 }
 
-// Stops a serving rank and drops what it still sends until it has stopped.
+// Stops a serving rank and drops what it still sends until it has stopped,
+// which it says before it waits for its threads. A rank lost meanwhile is
+// reported here: the run may have ended well, and its exit code will not.
 void stop_rank(int rank) {
   other_rank& known = group().ranks[static_cast<std::size_t>(rank)];
   if (known.state != rank_state::serving) return;
-  if (send_bytes(std::string(), rank, stop_tag, [rank] { return rank_process_exists(rank); }) != MPI_SUCCESS) {
-    known.state = rank_state::lost;
-    return;
-  }
   try {
+    send_to_rank(std::string(), rank, stop_tag, "it could not be stopped: ");
+    known.last_heard = std::chrono::steady_clock::now();
     int tag = 0;
-    while (tag != stopped_tag) next_message_of(rank, tag);
+    while (tag != stopped_tag) next_message_of(rank, tag, true);
     known.state = rank_state::stopped;
-  } catch (const worker_failure&) {
-    // Lost while stopping: nothing more to wait for.
+  } catch (const worker_failure& failure) {
+    fl_show_Smessages(std::string("netfold: ") + failure.what());
   }
 }
 
@@ -195,10 +238,9 @@ class rank_workers : public batch_transport {
     if (place.rank == 0) {
       local->send(std::move(request));
     } else {
-      const int rank = place.rank;
-      const int error = send_bytes(request, rank, batch_tag, [rank] { return rank_process_exists(rank); });
-      if (error == MPI_ERR_PENDING) lose_rank(rank, "its process no longer exists");
-      if (error != MPI_SUCCESS) lose_rank(rank, "a batch could not be sent to it: " + mpi_error_text(error));
+      send_to_rank(request, place.rank, batch_tag, "a batch could not be sent to it: ");
+      // An idle rank's silence so far is no sign of a hang.
+      if (place.in_flight == 0) group().ranks[place.rank].last_heard = std::chrono::steady_clock::now();
     }
     ++place.in_flight;
     sent_to.push_back(chosen);
@@ -210,7 +252,8 @@ class rank_workers : public batch_transport {
     --place.in_flight;
     if (place.rank == 0) return counted(local->receive());
     int tag = 0;
-    std::string bytes = next_message_of(place.rank, tag);
+    std::string bytes = next_message_of(place.rank, tag, true);
+    while (tag == result_part_tag) bytes += next_message_of(place.rank, tag, true);
     if (tag == result_tag) return counted(std::move(bytes));
     if (tag == failure_tag) report_rank_failure(place.rank, bytes);
     throw worker_failure(rank_named(place.rank) + ": it sent a message that is no result");

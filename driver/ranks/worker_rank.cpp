@@ -9,7 +9,7 @@
 #include <mpi.h>
 #include <unistd.h>
 
-#include <climits>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -47,13 +47,19 @@ class worker_rank {
   void start(const std::string& bytes);
   // Serves batches until rank 0 says stop; false on an error of MPI.
   bool serve();
+  // serve, a failed allocation reported to rank 0 as this rank's failure.
+  bool serve_reporting_memory();
+  // Whether this rank has told rank 0 it failed.
+  bool has_failed() const { return failed; }
 
  private:
   bool take_message(const MPI_Status& status, bool& stopping);
   void send_next_result();
+  void send_in_parts(std::string result);
   void send(std::string bytes, int tag);
   bool complete_sends(bool wait);
   void fail(const std::string& why);
+  void send_heartbeat_when_due();
 
   rank_identity identity;
   std::string text;
@@ -61,6 +67,7 @@ class worker_rank {
   std::unique_ptr<thread_workers> threads;
   std::size_t batches_expanding = 0;
   bool failed = false;
+  std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
   struct outgoing {
     std::string bytes;
     MPI_Request request;
@@ -107,6 +114,7 @@ void worker_rank::fail(const std::string& why) {
 }
 
 void worker_rank::send(std::string bytes, int tag) {
+  last_sent = std::chrono::steady_clock::now();
   sends.push_back({std::move(bytes), MPI_REQUEST_NULL});
   outgoing& message = sends.back();
   MPI_Isend(message.bytes.data(), static_cast<int>(message.bytes.size()), MPI_BYTE, 0, tag, MPI_COMM_WORLD,
@@ -129,15 +137,17 @@ bool worker_rank::complete_sends(bool wait) {
   return true;
 }
 
+void worker_rank::send_in_parts(std::string result) {
+  const std::size_t part = largest_message_bytes();
+  std::size_t start = 0;
+  for (; result.size() - start > part; start += part) send(result.substr(start, part), result_part_tag);
+  send(start == 0 ? std::move(result) : result.substr(start), result_tag);
+}
+
 void worker_rank::send_next_result() {
   --batches_expanding;
   try {
-    std::string result = threads->receive();
-    if (result.size() > INT_MAX) {
-      fail("the result of a batch took more than 2 GiB");
-      return;
-    }
-    send(std::move(result), result_tag);
+    send_in_parts(threads->receive());
   } catch (const std::bad_alloc&) {
     fail(out_of_memory_text() + " while expanding states");
   } catch (const std::exception& failure) {
@@ -174,13 +184,43 @@ bool worker_rank::serve() {
       pause.reset();
       continue;
     }
+    send_heartbeat_when_due();
     pause.pause();
   }
   // The results still on their way are what rank 0 drains before it reads
-  // `stopped`: nothing is left unsent when the rank ends.
-  if (threads != nullptr) threads->stop();
+  // `stopped`: nothing is left unsent when the rank ends. `stopped` goes
+  // before the threads are waited for, which may be in the middle of a
+  // long state: rank 0 gives up on a rank that does not answer.
   if (!complete_sends(true)) return false;
-  return send_bytes(std::string(), 0, stopped_tag) == MPI_SUCCESS;
+  const bool stopped = send_bytes(std::string(), 0, stopped_tag) == MPI_SUCCESS;
+  if (threads != nullptr) threads->stop();
+  return stopped;
+}
+
+// While its threads expand states, the rank says now and then that it is
+// there: rank 0 gives up on a rank silent for much longer. This thread
+// only waits on the threads, so a state that takes long to expand does not
+// keep it silent.
+void worker_rank::send_heartbeat_when_due() {
+  if (failed || batches_expanding == 0) return;
+  if (std::chrono::steady_clock::now() - last_sent < heartbeat_interval) return;
+  send(std::string(), heartbeat_tag);
+}
+
+// Memory that runs out on this thread (a message received, a result sent)
+// is reported as the threads' is; the rank then serves on until rank 0
+// stops it.
+bool worker_rank::serve_reporting_memory() {
+  try {
+    return serve();
+  } catch (const std::bad_alloc&) {
+    fail(out_of_memory_text() + " while serving rank 0");
+  }
+  try {
+    return serve();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -188,9 +228,10 @@ bool worker_rank::serve() {
 int serve_rank_zero() {
   memory_reserve = new char[1 << 20];
   std::string bytes;
-  if (!broadcast_from_rank_zero(bytes) || bytes.empty()) return 0;
+  if (!broadcast_from_rank_zero(bytes)) return 1;
+  if (bytes.empty()) return 0;
   worker_rank rank;
   rank.start(bytes);
-  rank.serve();
-  return 0;
+  const bool served = rank.serve_reporting_memory();
+  return served && !rank.has_failed() ? 0 : 1;
 }

@@ -272,4 +272,88 @@ TEST(RankFailures, ARankKilledDuringTheExplorationEndsTheRunAndKeepsThePreviousO
   EXPECT_FALSE(partial_output_exists(directory)) << read_file(directory + "/stderr");
 }
 
+// How a rank's end shows in the run: rank 1 is killed, or stopped so that
+// it hangs with its process still there (as a rank on another machine whose
+// death MPI misses). Either way the run ends with a failure rather than
+// waiting for ever, netfold's earlier lines on standard error are not lost
+// with it, and the previous outputs stay.
+TEST(RankFailures, ARankThatDiesOrHangsEndsTheRunWithWhatRankZeroSaid) {
+  struct rank_end {
+    const char* what;
+    int signal_number;
+    const char* message;  ///< what rank 0 must say, "" when it may be ended first
+  };
+  const rank_end cases[] = {
+      {"killed", SIGKILL, ""},
+      {"hung", SIGSTOP, "sent nothing for 3 seconds"},
+  };
+  for (const rank_end& end : cases) {
+    const std::string directory = make_temporary_directory();
+    write_file(directory + "/shift.blif", shift_register(20));
+    write_file(directory + "/shift.kiss2", "previous\n");
+    std::vector<std::string> command{MPIRUN, "-q", "--oversubscribe", "-x", "NETFOLD_RANK_SILENCE_SECONDS=3",
+                                     "-np", "3", NETFOLD_MPI_EXE, "shift", "-compact", "-kiss", "-j", "1"};
+    const pid_t launcher = start_process(command, directory);
+    pid_t victim = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (victim == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (exploration_under_way(directory)) victim = rank_process(launcher, 1);
+    }
+    ASSERT_NE(victim, 0) << end.what << ": rank 1 was not found while the exploration was under way";
+    kill(victim, end.signal_number);
+    // Once rank 0 has given the stopped rank up, the rank may go on: the
+    // launcher of this Open MPI at times deadlocks in its own finalisation
+    // when it must end a stopped process.
+    if (end.signal_number == SIGSTOP) {
+      const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (read_file(directory + "/stderr").find(end.message) == std::string::npos &&
+             std::chrono::steady_clock::now() < given_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(victim, SIGCONT);
+    }
+    const int exit_code = exit_code_within(launcher, std::chrono::seconds(60));
+    if (exit_code < 0) {
+      kill(victim, SIGKILL);
+      kill(launcher, SIGKILL);
+      waitpid(launcher, nullptr, 0);
+    }
+    const std::string err = read_file(directory + "/stderr");
+    ASSERT_GE(exit_code, 0) << end.what << ": the run did not end\n" << err;
+    EXPECT_NE(exit_code, 0) << end.what;
+    EXPECT_NE(err.find("parsing terminated ...\n"), std::string::npos)
+        << end.what << ": the lines written before are lost\n" << err;
+    const std::string named = "rank 1 (pid " + std::to_string(victim) + " on ";
+    if (end.message[0] != '\0') {
+      EXPECT_NE(err.find(named), std::string::npos) << end.what << "\n" << err;
+      EXPECT_NE(err.find(end.message), std::string::npos) << end.what << "\n" << err;
+      EXPECT_NE(err.find("the outputs were not replaced"), std::string::npos) << end.what << "\n" << err;
+    }
+    EXPECT_EQ(read_file(directory + "/shift.kiss2"), "previous\n") << end.what;
+    EXPECT_FALSE(partial_output_exists(directory)) << end.what << "\n" << err;
+  }
+}
+
+// A rank's result that is longer than one message may be comes in parts:
+// with parts of a few hundred bytes, the run is still netfold's.
+TEST(RankRunsInParts, ResultsLongerThanAMessageComeInPartsAndMakeNetfoldsFiles) {
+  const std::vector<std::string> arguments{"s298", "-kiss", "-doc", "-j", "1"};
+  const std::string reference = directory_with("iscas89/s298", "s298");
+  const ProcessResult expected = run_process(under_netfold(arguments), reference);
+  ASSERT_EQ(expected.exit_code, 0) << expected.err;
+  for (const char* part_bytes : {"1", "300"}) {
+    const std::string directory = directory_with("iscas89/s298", "s298");
+    std::vector<std::string> command{MPIRUN, "-q", "--oversubscribe", "-x",
+                                     std::string("NETFOLD_RANK_MESSAGE_BYTES=") + part_bytes, "-np", "3",
+                                     NETFOLD_MPI_EXE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ProcessResult result = run_process(command, directory);
+    EXPECT_EQ(result.exit_code, 0) << part_bytes << "\n" << result.err;
+    EXPECT_EQ(result.err, expected.err) << part_bytes;
+    for (const char* suffix : {".kiss2", ".doc"})
+      EXPECT_EQ(read_file(directory + "/s298" + suffix), read_file(reference + "/s298" + suffix))
+          << part_bytes << " " << suffix;
+  }
+}
+
 }  // namespace
