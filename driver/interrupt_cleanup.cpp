@@ -34,9 +34,12 @@ sigset_t interrupt_signal_set() {
 // with the default action as soon as the handler returns. What the run
 // wrote on standard error before goes out first: an MPI job whose rank
 // died ends the others this way, and their last words matter then.
+void (*volatile last_words)() = nullptr;
+
 extern "C" void remove_pending_files_and_end(int signal_number) {
   for (const std::string& path : pending_files()) unlink(path.c_str());
   write_out_standard_error_on_signal();
+  if (last_words != nullptr) last_words();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -91,6 +94,8 @@ void release_temporary_file(const std::string& path) {
   std::vector<std::string>& files = pending_files();
   files.erase(std::remove(files.begin(), files.end(), path), files.end());
 }
+
+void set_last_words_on_interrupt(void (*write_last_words)()) { last_words = write_last_words; }
 
 void block_interrupt_signals() {
   sigset_t set = interrupt_signal_set();

@@ -17,6 +17,11 @@ int create_temporary_file(std::string& pattern);
 /// renamed into place or removed.
 void release_temporary_file(const std::string& path);
 
+/// `write_last_words` is called by the handler of SIGINT, SIGTERM and SIGHUP
+/// before the process ends by the signal; it must make async-signal-safe
+/// calls only (write, kill).
+void set_last_words_on_interrupt(void (*write_last_words)());
+
 /// Signals must reach the thread that creates and releases temporary files:
 /// a thread that hands the work to another one blocks them with this call
 /// before starting it, and the worker unblocks them with the next.

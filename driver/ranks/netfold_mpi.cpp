@@ -27,14 +27,16 @@ namespace {
 // Without a rank that was lost, MPI ends as usual. With one, MPI_Finalize
 // would wait for it: the job is aborted instead, which ends what is left of
 // it and makes the launcher's exit code 1 (the run has failed then). What
-// rank 0 has said goes out first: the abort ends this process too.
+// rank 0 has said goes out first: the abort ends this process too, and
+// a rank that exits with 1 after MPI_Finalize makes the launcher end it.
 void release_ranks_and_end_mpi() {
-  if (release_other_ranks()) {
+  const bool all_released = release_other_ranks();
+  std::cout.flush();
+  write_out_standard_error();
+  if (all_released) {
     MPI_Finalize();
     return;
   }
-  std::cout.flush();
-  write_out_standard_error();
   MPI_Abort(MPI_COMM_WORLD, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
+#include "driver/interrupt_cleanup.h"
 #include "driver/ranks/rank_messages.h"
 #include "driver/thread_workers.h"
 #include "util/formspp.h"
@@ -79,6 +80,7 @@ bool rank_process_exists(int rank) {
 }
 
 [[noreturn]] void lose_rank(int rank, const std::string& why) {
+  set_last_words_on_interrupt(nullptr);  // the run says it now
   group().ranks[static_cast<std::size_t>(rank)].state = rank_state::lost;
   throw worker_failure(rank_named(rank) + ": " + why);
 }
@@ -300,6 +302,49 @@ class rank_workers : public batch_transport {
   std::chrono::steady_clock::time_point traffic_written = std::chrono::steady_clock::now();
 };
 
+// What rank 0 says of each rank of its machine whose process is gone, when
+// the launcher ends rank 0 for it: made beforehand, since the signal
+// handler that writes it may not allocate. Never destroyed.
+struct death_notice {
+  pid_t pid;
+  std::string text;
+};
+
+std::vector<death_notice>& death_notices() {
+  static std::vector<death_notice>* notices = new std::vector<death_notice>;
+  return *notices;
+}
+
+void write_death_notices() {
+  for (const death_notice& notice : death_notices()) {
+    if (kill(notice.pid, 0) == 0 || errno != ESRCH) continue;
+    const char* next = notice.text.data();
+    const char* end = next + notice.text.size();
+    while (next < end) {
+      const ssize_t written = write(STDERR_FILENO, next, static_cast<std::size_t>(end - next));
+      if (written <= 0) break;
+      next += written;
+    }
+  }
+}
+
+// Open MPI ends every other process of the job with SIGTERM as soon as a
+// rank dies, often before this rank has seen the death itself.
+void prepare_death_notices(const std::string& blif_file) {
+  std::vector<death_notice> notices;
+  for (std::size_t rank = 1; rank < group().ranks.size(); ++rank) {
+    const rank_identity& identity = group().ranks[rank].identity;
+    if (identity.pid == 0 || identity.host != group().host) continue;
+    notices.push_back({static_cast<pid_t>(identity.pid),
+                       "netfold: the exploration of " + blif_file + " stopped: " + rank_named(static_cast<int>(rank)) +
+                           ": its process no longer exists; the outputs were not replaced\n"});
+  }
+  block_interrupt_signals();
+  death_notices() = std::move(notices);
+  unblock_interrupt_signals();
+  set_last_words_on_interrupt(write_death_notices);
+}
+
 std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arguments, const std::string& text,
                                              const run_request& request) {
   rank_group& known = group();
@@ -313,6 +358,7 @@ std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arg
   // This rank's threads are read while the others read theirs.
   std::unique_ptr<thread_workers> local = start_thread_workers(text, request, threads_of(request));
   for (std::size_t rank = 1; rank < known.ranks.size(); ++rank) wait_until_ready(static_cast<int>(rank));
+  prepare_death_notices(request.blif_file);
   return std::make_unique<rank_workers>(std::move(local));
 }
 

@@ -275,16 +275,17 @@ TEST(RankFailures, ARankKilledDuringTheExplorationEndsTheRunAndKeepsThePreviousO
 // How a rank's end shows in the run: rank 1 is killed, or stopped so that
 // it hangs with its process still there (as a rank on another machine whose
 // death MPI misses). Either way the run ends with a failure rather than
-// waiting for ever, netfold's earlier lines on standard error are not lost
-// with it, and the previous outputs stay.
+// waiting for ever, rank 0 says once which rank ended and how, netfold's
+// earlier lines on standard error are not lost with it, and the previous
+// outputs stay.
 TEST(RankFailures, ARankThatDiesOrHangsEndsTheRunWithWhatRankZeroSaid) {
   struct rank_end {
     const char* what;
     int signal_number;
-    const char* message;  ///< what rank 0 must say, "" when it may be ended first
+    const char* message;  ///< what rank 0 must say of rank 1
   };
   const rank_end cases[] = {
-      {"killed", SIGKILL, ""},
+      {"killed", SIGKILL, "its process no longer exists"},
       {"hung", SIGSTOP, "sent nothing for 3 seconds"},
   };
   for (const rank_end& end : cases) {
@@ -324,11 +325,10 @@ TEST(RankFailures, ARankThatDiesOrHangsEndsTheRunWithWhatRankZeroSaid) {
     EXPECT_NE(err.find("parsing terminated ...\n"), std::string::npos)
         << end.what << ": the lines written before are lost\n" << err;
     const std::string named = "rank 1 (pid " + std::to_string(victim) + " on ";
-    if (end.message[0] != '\0') {
-      EXPECT_NE(err.find(named), std::string::npos) << end.what << "\n" << err;
-      EXPECT_NE(err.find(end.message), std::string::npos) << end.what << "\n" << err;
-      EXPECT_NE(err.find("the outputs were not replaced"), std::string::npos) << end.what << "\n" << err;
-    }
+    EXPECT_NE(err.find(named), std::string::npos) << end.what << "\n" << err;
+    EXPECT_EQ(err.find(named), err.rfind(named)) << end.what << ": said once\n" << err;
+    EXPECT_NE(err.find(end.message), std::string::npos) << end.what << "\n" << err;
+    EXPECT_NE(err.find("the outputs were not replaced"), std::string::npos) << end.what << "\n" << err;
     EXPECT_EQ(read_file(directory + "/shift.kiss2"), "previous\n") << end.what;
     EXPECT_FALSE(partial_output_exists(directory)) << end.what << "\n" << err;
   }
