@@ -26,6 +26,9 @@ bool descriptor_buffer::write_to_disk() {
   if (descriptor_ < 0 || !write_buffered_text()) return false;
   while (::fsync(descriptor_) != 0) {
     if (errno == EINTR) continue;
+    // A file that cannot be synced at all (some special and network file
+    // systems) has still been written.
+    if (errno == EINVAL || errno == ENOTSUP) return true;
     record(errno);
     return false;
   }

@@ -26,6 +26,7 @@ class descriptor_buffer : public std::streambuf {
 
   /// Writes what is still buffered and asks the system to put the file's
   /// data on the disk (fsync); false when that or any earlier write failed.
+  /// A file that cannot be synced at all counts as written.
   bool write_to_disk();
 
   /// The errno of the first failure, 0 while there is none.

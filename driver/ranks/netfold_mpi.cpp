@@ -122,6 +122,7 @@ struct rank_zero_run {
 };
 
 void* run_rank_zero(void* data) {
+  unblock_interrupt_signals();
   const rank_zero_run& run = *static_cast<rank_zero_run*>(data);
   const int exit_code =
       run.ranks_serve

@@ -109,8 +109,10 @@ void worker_rank::fail(const std::string& why) {
   delete[] memory_reserve;
   memory_reserve = nullptr;
   failed = true;
-  if (threads != nullptr) threads->stop();
+  // Said before the threads are waited for, which may be in the middle of
+  // a long state: rank 0 hears the reason rather than a silence.
   send(rank_failure_bytes(identity, why), failure_tag);
+  if (threads != nullptr) threads->stop();
 }
 
 void worker_rank::send(std::string bytes, int tag) {
