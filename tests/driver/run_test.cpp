@@ -168,10 +168,13 @@ TEST(RunSequence, MissingNetlistLeavesEmptyLogAndFails) {
 
 TEST(RunSequence, SyntaxErrorFailsAndWritesNoOutput) {
   std::string directory = directory_with_netlist("bad", ".model bad\n.inputs a\n.outputs z\n.names a z\n1 1\n.end\n.names a z\n");
+  write_file(directory + "/bad.doc", "previous\n");
   ProcessResult result = run_netfold(directory, {"bad", "-doc", "-oc", "-morvik"});
   EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("\nbad.blif:7: text after .end: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("parsing error in file bad.blif\n"), std::string::npos) << result.err;
-  for (const char* suffix : {".doc", ".oc", ".mvk"})
+  EXPECT_EQ(read_file(directory + "/bad.doc"), "previous\n");
+  for (const char* suffix : {".oc", ".mvk"})
     EXPECT_FALSE(file_exists(directory + "/bad" + suffix)) << suffix;
 }
 
