@@ -73,8 +73,8 @@ std::string memory_bound_text(const std::string& who);
 
 /// `bytes` in mebibytes, rounded to the nearest: "1024 MiB".
 std::string mebibytes_text(std::uint64_t bytes);
-/// `bytes` in mebibytes from 1 MiB on, in kibibytes or bytes below:
-/// "1024 MiB", "4 KiB", "1 bytes" never reads as none.
+/// `bytes` in mebibytes from 1 MiB on, in kibibytes or bytes below, so
+/// that a small bound never reads as "0 MiB": "1024 MiB", "4 KiB", "1 byte".
 std::string memory_size_text(std::uint64_t bytes);
 /// The largest resident memory of the process so far, in bytes.
 std::uint64_t peak_resident_memory();
