@@ -78,7 +78,12 @@ state_expansion::~state_expansion() {
   if (mode == exploration_mode::input_split) automaton.collect_during_splits(nullptr, nullptr);
 }
 
-bool state_expansion::ready() const { return classes == nullptr || classes->ready(); }
+// A forest without any equation (no output, latch or table) fails every
+// evaluation of the input split; the compact mode fails with it rather
+// than write an automaton that the default run refuses.
+bool state_expansion::ready() const {
+  return classes == nullptr || (classes->ready() && !automaton.wood->defined.empty());
+}
 
 bool state_expansion::expand(const int* latch_values, const transition_receiver& receive) {
   if (mode == exploration_mode::compact) {

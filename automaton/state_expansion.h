@@ -44,7 +44,8 @@ class state_expansion {
   state_expansion& operator=(const state_expansion&) = delete;
 
   /// False in compact mode when some next-state or output function cannot
-  /// be built: expand must not be called then.
+  /// be built, or when the automaton has no equation at all, which the
+  /// input split cannot evaluate either: expand must not be called then.
   bool ready() const;
   /// Whether a failed evaluation shows its message; it does by default.
   void report_failures(bool report) { failure_report = report ? 1 : 0; }

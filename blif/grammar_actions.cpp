@@ -102,7 +102,7 @@ void blif_record_table(class_blif_parser& reader, const std::list<std::string>& 
                        const std::list<std::list<int>>& rows) {
   const std::string& output = names.back();
   const blif_signal_layout& layout = reader.signal_layout;
-  if (reader.clock_buffers.count(output)) return;
+  if (reader.clock.buffers.count(output)) return;
   const int line = reader.table_line;
   if (layout.is_input(output))
     blif_abort("error in blif definition: signal " + output + " is an input and cannot be defined by a table", line,

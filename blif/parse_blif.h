@@ -4,6 +4,7 @@
 // The BLIF reader: a pre-parse that declares every signal of the netlist,
 // then a grammar pass that turns latches and tables into the automaton.
 
+#include "blif/latch_clocking.h"
 #include "blif/signal_layout.h"
 
 #include <cstddef>
@@ -65,9 +66,10 @@ class class_blif_parser {
   std::string netlist_file;
   /// The netlist's text, kept for the messages that quote it.
   std::string netlist_text;
-  /// The tables that only pass the clock on to latch controls: the grammar
-  /// pass leaves them out with the clock.
-  std::set<std::string> clock_buffers;
+  /// The clock of the latches and the tables that only pass it on to latch
+  /// controls: none is an input of the automaton, and the grammar pass
+  /// leaves the tables out.
+  blif_clock clock;
   /// Signals that a table of the grammar pass has defined so far.
   std::set<std::string> tabulated_signals;
   /// The table whose rows the grammar pass is reading: its output, the

@@ -38,6 +38,7 @@ void trace(int a, int b, const std::string& text) {
 }
 
 std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name);
+std::string words_for_designer(const std::string& message);
 
 }  // namespace
 
@@ -275,10 +276,11 @@ nom_circuit
 int bliflex(YYSTYPE*) { return pblif_parser->lexer->yylex(); }
 
 void bliferror(const char* message) {
-  std::cerr << message << std::endl;
+  const std::string words = words_for_designer(message);
+  std::cerr << words << std::endl;
   if (!pblif_parser || pblif_parser->netlist_file.empty()) return;
   std::cerr << blif_place(blif_token_line()) << std::endl;
-  std::cerr << blif_located(blif_token_line(), message) << std::endl;
+  std::cerr << blif_located(blif_token_line(), words) << std::endl;
 }
 
 void blif_debuger_law(int a, int b, const std::string& message, int level, std::ostream& out) {
@@ -304,6 +306,17 @@ std::ptrdiff_t printed_symbol_name(char* destination, const char* bison_name) {
   }
   if (destination) std::memcpy(destination, name.c_str(), name.size() + 1);
   return static_cast<std::ptrdiff_t>(name.size());
+}
+
+// Only the end of the input may follow the model's .end: the parser's words
+// for anything else name its tokens, where a designer needs to know what to
+// remove. Every other message keeps the parser's words.
+std::string words_for_designer(const std::string& message) {
+  const std::string only_the_end = ", expecting $end";
+  if (message.size() < only_the_end.size() ||
+      message.compare(message.size() - only_the_end.size(), only_the_end.size(), only_the_end) != 0)
+    return message;
+  return "text after .end: the netlist's one model ends at its .end, remove what follows";
 }
 
 }  // namespace

@@ -363,10 +363,9 @@ int class_blif_parser::preparse(const char* file_name, std::istream& netlist) {
   refuse_binary_text(netlist_text);
   netlist_words words(netlist_text);
   netlist_signals signals = read_signals(words);
-  const blif_clock clock = find_the_clock(signals);
+  clock = find_the_clock(signals);
   if (!accept_unset_initial_values) blif_check_initial_values(signals.latches);
   leave_out_the_clock(signals, clock);
-  clock_buffers = clock.buffers;
 
   // Latches may be declared after the tables that use them.
   signals.locals = priv(priv(signals.locals, signals.latch_outputs), signals.latch_inputs);

@@ -76,6 +76,8 @@ blif_signal_layout blif_lay_out_signals(const std::list<std::string>& current_st
   return layout;
 }
 
+std::string blif_name_as_written(const std::string& variable) { return variable.substr(0, variable.find('#')); }
+
 std::set<std::string> blif_repeated_latch_outputs(const std::list<std::string>& current_states) {
   std::set<std::string> seen;
   std::set<std::string> repeated;

@@ -47,6 +47,11 @@ blif_signal_layout blif_lay_out_signals(const std::list<std::string>& current_st
                                         const std::set<std::string>& outputs,
                                         const std::set<std::string>& locals);
 
+/// The netlist's name of a variable of the layout: a copy's name is its
+/// latch's ("q#state" and "q#next#2" are q's); "#" starts a comment in a
+/// netlist, so no other name holds it.
+std::string blif_name_as_written(const std::string& variable);
+
 /// Current-state names that no layout can hold, in ascending order: those
 /// of two latches or more, and those that are also inputs (a signal with
 /// two drivers).

@@ -81,14 +81,31 @@ bool read_workers(const std::string& text, unsigned& workers) {
   return true;
 }
 
+std::string workers_wanted_text() { return "a number of threads from 1 to " + std::to_string(most_workers); }
+
 std::string bad_workers_text(const std::string& text) {
-  return "-j needs a number of threads from 1 to " + std::to_string(most_workers) + ", not `" + text + "'";
+  if (text.empty()) return "-j lacks its value: give " + workers_wanted_text();
+  return "-j needs " + workers_wanted_text() + ", not `" + text + "'";
 }
 
-// "NAME" is asserted at 1, "!NAME" at 0.
-void set_reset_input(const std::string& argument, run_request& request) {
-  request.reset_active_low = argument.size() > 1 && argument[0] == '!';
-  request.reset_input = request.reset_active_low ? argument.substr(1) : argument;
+// "NAME" is asserted at 1, "!NAME" at 0. False, once said, for no name or a
+// second reset: the automaton starts from one reset only.
+bool set_reset_input(const std::string& argument, run_request& request) {
+  const bool active_low = !argument.empty() && argument[0] == '!';
+  const std::string input = active_low ? argument.substr(1) : argument;
+  if (input.empty()) {
+    fl_show_Smessages("-reset lacks its value: give the name of an input, -reset NAME or -reset !NAME");
+    return false;
+  }
+  const std::string earlier = (request.reset_active_low ? "!" : "") + request.reset_input;
+  if (!request.reset_input.empty() && earlier != argument) {
+    fl_show_Smessages("-reset given twice, " + earlier + " and " + argument +
+                      ": the automaton starts from one reset, give one");
+    return false;
+  }
+  request.reset_active_low = active_low;
+  request.reset_input = input;
+  return true;
 }
 
 }  // namespace
@@ -127,9 +144,10 @@ int read_command_line(int argc, const char* const* argv, run_request& request) {
   }
   request = derive_file_names(first);
   for (int i = 2; i < argc; ++i) {
-    if (std::string(argv[i]) == "-reset" && i + 1 < argc) {
-      set_reset_input(argv[++i], request);
-      continue;
+    if (std::string(argv[i]) == "-reset") {
+      const std::string name = i + 1 < argc ? argv[++i] : "";
+      if (set_reset_input(name, request)) continue;
+      return 1;
     }
     if (std::string(argv[i]) == "-j") {
       const std::string number = i + 1 < argc ? argv[++i] : "";

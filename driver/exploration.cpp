@@ -10,6 +10,7 @@
 #include "automaton/state_batch.h"
 #include "automaton/state_expansion.h"
 #include "bdd/collector.h"
+#include "blif/signal_layout.h"
 #include "expr/Bddexpression.h"
 #include "fsm/FSM.h"
 #include "util/discarding_stream.h"
@@ -45,13 +46,11 @@ std::list<std::string> output_name_list_of(b_automaton& automaton) {
 }
 
 // The latches as the netlist names them. The reader gives a latch whose
-// output is also an output of the netlist a variable of its own, the
-// latch's name followed by "#state"; "#" starts a comment in a netlist, so
-// no name holds it and what comes before it is the latch's name.
+// output is also an output of the netlist a variable of its own, named
+// after the latch.
 std::vector<std::string> latch_names_of(b_automaton& automaton) {
   std::vector<std::string> names;
-  for (int i = 0; i < automaton.nb_state_vars(); ++i)
-    names.push_back(automaton.state_names[i].substr(0, automaton.state_names[i].find('#')));
+  for (int i = 0; i < automaton.nb_state_vars(); ++i) names.push_back(blif_name_as_written(automaton.state_names[i]));
   return names;
 }
 

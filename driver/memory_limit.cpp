@@ -17,6 +17,10 @@ namespace {
 constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t bound_in_effect = 0;
+memory_bound_origin origin_in_effect = memory_bound_origin::variable;
+
+constexpr std::uint64_t largest_stack = std::uint64_t(1) << 30;
+constexpr std::uint64_t smallest_stack = std::uint64_t(8) << 20;
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path);
@@ -113,29 +117,79 @@ void add_limit_files(const std::string& self_cgroup, const std::string& mountinf
   }
 }
 
-}  // namespace
+// A size as written: digits and an optional unit. `written` is false for
+// anything else and for zero; `too_large` when it passes 2^64 - 1 bytes.
+struct written_size {
+  bool written = false;
+  bool too_large = false;
+  std::uint64_t bytes = 0;
+};
 
-bool parse_memory_size(const std::string& text, std::uint64_t& bytes) {
+written_size read_written_size(const std::string& text) {
+  written_size size;
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  if (digits == 0 || text.size() > digits + 1) return false;
+  if (digits == 0 || text.size() > digits + 1) return size;
   int shift = 0;
   if (text.size() == digits + 1) {
     const std::string units = "KMGT";
     const std::size_t unit = units.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text.back()))));
-    if (unit == std::string::npos) return false;
+    if (unit == std::string::npos) return size;
     shift = 10 * static_cast<int>(unit + 1);
   }
+  const std::size_t first_digit = text.find_first_not_of('0');
+  if (first_digit >= digits) return size;  // zero
+  size.written = true;
   std::uint64_t number = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
+  for (std::size_t i = first_digit; i < digits; ++i) {
     const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
-    if (number > (no_limit - digit) / 10) return false;
+    if (number > (no_limit - digit) / 10) {
+      size.too_large = true;
+      return size;
+    }
     number = number * 10 + digit;
   }
-  if (number == 0 || number > (no_limit >> shift)) return false;
-  bytes = number << shift;
+  size.too_large = number > (no_limit >> shift);
+  size.bytes = number << shift;
+  return size;
+}
+
+// The soft address-space limit the process started with, before
+// limit_memory_to lowered it; no_limit for none.
+std::uint64_t starting_address_space_limit() {
+  static const std::uint64_t limit = [] {
+    struct rlimit current;
+    if (getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_cur == RLIM_INFINITY) return no_limit;
+    return static_cast<std::uint64_t>(current.rlim_cur);
+  }();
+  return limit;
+}
+
+// Where the bound in effect comes from, in the words of the messages.
+std::string origin_text() {
+  switch (origin_in_effect) {
+    case memory_bound_origin::variable:
+      return std::string("set with ") + memory_bound_variable;
+    case memory_bound_origin::cgroup:
+      return "set by the memory limit of the cgroup, less an eighth";
+    case memory_bound_origin::physical_memory:
+      return "set by the physical memory, less an eighth";
+    case memory_bound_origin::address_space:
+      return "set by the address-space limit, ulimit -v";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool parse_memory_size(const std::string& text, std::uint64_t& bytes) {
+  const written_size size = read_written_size(text);
+  if (!size.written || size.too_large) return false;
+  bytes = size.bytes;
   return true;
 }
+
+bool memory_size_too_large(const std::string& text) { return read_written_size(text).too_large; }
 
 std::vector<std::string> cgroup_memory_limit_files(const std::string& self_cgroup,
                                                    const std::string& mountinfo) {
@@ -145,40 +199,60 @@ std::vector<std::string> cgroup_memory_limit_files(const std::string& self_cgrou
   return files;
 }
 
-std::uint64_t default_memory_bound() {
-  std::uint64_t available = physical_memory();
+memory_bound default_memory_bound() {
+  memory_bound bound{physical_memory(), memory_bound_origin::physical_memory};
   for (const std::string& file :
-       cgroup_memory_limit_files(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo")))
-    available = std::min(available, cgroup_limit_in(file));
-  if (available == no_limit) return no_limit;
-  return available - available / 8;
+       cgroup_memory_limit_files(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo"))) {
+    const std::uint64_t limit = cgroup_limit_in(file);
+    if (limit < bound.bytes) bound = {limit, memory_bound_origin::cgroup};
+  }
+  if (bound.bytes != no_limit) bound.bytes -= bound.bytes / 8;
+  return bound;
 }
 
-bool memory_bound_from_environment(std::uint64_t& bound) {
+bool memory_bound_from_environment(memory_bound& bound) {
   const char* text = std::getenv(memory_bound_variable);
-  if (text != nullptr && text[0] != '\0' && parse_memory_size(text, bound)) return true;
+  std::uint64_t bytes = 0;
+  if (text != nullptr && text[0] != '\0' && parse_memory_size(text, bytes)) {
+    bound = {bytes, memory_bound_origin::variable};
+    return true;
+  }
   bound = default_memory_bound();
   return text == nullptr || text[0] == '\0';
 }
 
-void limit_memory_to(std::uint64_t bound) {
-  bound_in_effect = bound;
+void limit_memory_to(const memory_bound& bound) {
+  bound_in_effect = bound.bytes;
+  origin_in_effect = bound.origin;
+  // Remembered before the cap below replaces it: the stacks of threads
+  // started later are sized from the limit the user set.
+  starting_address_space_limit();
 #ifndef NETFOLD_SANITIZED_BUILD  // its shadow memory needs a huge address space
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) return;
   // Much of what is mapped already is not resident (the run's stack): the
   // cap lets the run add to its resident memory what it lacks of the bound.
   const std::uint64_t mapped = statm_bytes(0);
-  const std::uint64_t resident = std::min(statm_bytes(1), bound);
-  const std::uint64_t wanted = bound >= no_limit - mapped ? no_limit : mapped + bound - resident;
+  const std::uint64_t resident = std::min(statm_bytes(1), bound.bytes);
+  const std::uint64_t wanted = bound.bytes >= no_limit - mapped ? no_limit : mapped + bound.bytes - resident;
   std::uint64_t cap = std::min<std::uint64_t>(wanted, limit.rlim_cur);
   cap = std::min<std::uint64_t>(cap, limit.rlim_max);
-  bound_in_effect = cap > mapped ? cap - mapped + resident : resident;
+  if (cap < wanted) {
+    bound_in_effect = cap > mapped ? cap - mapped + resident : resident;
+    origin_in_effect = memory_bound_origin::address_space;
+  }
   if (cap == limit.rlim_cur) return;
   limit.rlim_cur = static_cast<rlim_t>(cap);
   setrlimit(RLIMIT_AS, &limit);
 #endif
 }
+
+std::size_t thread_stack_size_within(std::uint64_t address_space_limit) {
+  const std::uint64_t share = address_space_limit / 64;
+  return static_cast<std::size_t>(std::max(smallest_stack, std::min(largest_stack, share)));
+}
+
+std::size_t exploring_thread_stack_size() { return thread_stack_size_within(starting_address_space_limit()); }
 
 void allow_reserved_address_space(std::uint64_t bytes) {
 #ifndef NETFOLD_SANITIZED_BUILD
@@ -195,7 +269,17 @@ void allow_reserved_address_space(std::uint64_t bytes) {
 
 std::uint64_t memory_bound_in_effect() { return bound_in_effect; }
 
+std::string memory_bound_text(const std::string& who) {
+  return memory_size_text(bound_in_effect) + " " + who + " may use (" + origin_text() + ")";
+}
+
 std::string mebibytes_text(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
+
+std::string memory_size_text(std::uint64_t bytes) {
+  if (bytes >= (1 << 20)) return mebibytes_text(bytes);
+  if (bytes >= (1 << 10)) return std::to_string((bytes + (1 << 9)) >> 10) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 std::uint64_t peak_resident_memory() {
   struct rusage usage;

@@ -24,13 +24,6 @@
 
 namespace {
 
-// The BDD operations and the date propagation recurse once per variable or
-// per equation on a chain, so a netlist with a hundred thousand chained
-// signals needs far more stack than the 8 MiB a process starts with. The
-// whole run happens on one thread with this much stack; pages that are never
-// touched cost nothing.
-constexpr std::size_t run_stack_size = std::size_t(1) << 30;
-
 // Memory set aside at start and given back when an allocation fails, so that
 // the failure can still be reported.
 char* memory_reserve = nullptr;
@@ -44,10 +37,15 @@ struct program_run {
 
 // The bound NETFOLD_MEMORY sets, or the default one; false, once reported,
 // when the variable holds no size.
-bool read_memory_bound(std::uint64_t& bound) {
+bool read_memory_bound(memory_bound& bound) {
   if (memory_bound_from_environment(bound)) return true;
-  fl_show_Smessages(std::string("netfold: ") + memory_bound_variable + "=" + std::getenv(memory_bound_variable) +
-                    " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)");
+  const std::string value = std::getenv(memory_bound_variable);
+  const std::string setting = std::string("netfold: ") + memory_bound_variable + "=" + value;
+  if (memory_size_too_large(value)) {
+    fl_show_Smessages(setting + " is too large: a size is at most 2^64 - 1 bytes (just under 16777216T)");
+    return false;
+  }
+  fl_show_Smessages(setting + " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)");
   return false;
 }
 
@@ -62,8 +60,7 @@ std::string out_of_memory_text(const std::string& blif_file) {
                                                   " found) took "
                                             : "reading the netlist took ";
   return start + ": " + what + mebibytes_text(peak_resident_memory()) + " of the " +
-         mebibytes_text(memory_bound_in_effect()) + " this run may use (set with " + memory_bound_variable +
-         "); the outputs were not replaced";
+         memory_bound_text("this run") + "; the outputs were not replaced";
 }
 
 // A worker that stops (a process of another machine, say) ends the run
@@ -85,11 +82,12 @@ int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
   run_request request;
   int exit_code = read_command_line(argc, argv, request);
   if (exit_code >= 0) return exit_code;
-  std::uint64_t memory_bound = 0;
-  if (!read_memory_bound(memory_bound)) return 1;
-  limit_memory_to(memory_bound);
-  buffer_standard_error();
+  memory_bound bound{};
+  if (!read_memory_bound(bound)) return 1;
+  limit_memory_to(bound);
+  // From here on, however small the bound, any allocation may fail.
   try {
+    buffer_standard_error();
     return run_netlist(request, plan_workers);
   } catch (const worker_failure& failure) {
     std::cout << std::endl;
@@ -120,15 +118,19 @@ void* run_program_on_thread(void* data) {
   return nullptr;
 }
 
-// Runs the program on a thread with the large stack; false when no such
-// thread could be started. Interrupting signals then reach that thread only,
-// the one that creates the temporary files their handler removes.
+// The BDD operations recurse once per variable, so a netlist with hundreds
+// of thousands of signals may need more stack than the 8 MiB a process
+// starts with: the whole run happens on a thread with a large stack, whose
+// pages cost nothing until touched. Runs the program on that thread; false
+// when no such thread could be started. Interrupting signals then reach
+// that thread only, the one that creates the temporary files their handler
+// removes.
 bool run_on_large_stack(program_run& run) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
   block_interrupt_signals();
-  bool started = pthread_attr_setstacksize(&attributes, run_stack_size) == 0 &&
+  bool started = pthread_attr_setstacksize(&attributes, exploring_thread_stack_size()) == 0 &&
                  pthread_create(&thread, &attributes, run_program_on_thread, &run) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) {

@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "automaton/compact_classes.h"
 #include "automaton/reset_state.h"
+#include "blif/signal_layout.h"
 #include "driver/combinational_loop.h"
 #include "util/formspp.h"
 
@@ -22,21 +23,32 @@ std::string joined(const std::vector<std::string>& names) {
 
 void report_unreset_latches(const std::string& reset, const std::vector<unreset_latch>& latches) {
   std::string list;
-  for (const unreset_latch& latch : latches)
-    list += "\n   " + latch.latch + " depends on " + joined(latch.depends_on);
+  for (const unreset_latch& latch : latches) {
+    std::vector<std::string> depends_on;
+    for (const std::string& name : latch.depends_on) depends_on.push_back(blif_name_as_written(name));
+    list += "\n   " + blif_name_as_written(latch.latch) + " depends on " + joined(depends_on);
+  }
   fl_show_Smessages("the reset " + reset +
                     " does not give every latch a value 0 or 1 whatever the other inputs and the latches "
                     "without an initial value:" +
                     list);
 }
 
+// The reason `reset_input`, no input of the automaton, cannot be the reset.
+std::string why_not_an_input(const std::string& reset_input, const blif_clock& clock) {
+  if (reset_input == clock.input) return " is the clock of the latches, not an input of the automaton";
+  if (clock.buffers.count(reset_input) != 0) return " passes on the clock " + clock.input + ", not an input";
+  return " is not an input of the netlist";
+}
+
 }  // namespace
 
-bool start_from_reset(b_automaton& automaton, const std::string& reset_input, bool active_low) {
+bool start_from_reset(b_automaton& automaton, const std::string& reset_input, bool active_low,
+                      const blif_clock& clock) {
   const std::string reset = (active_low ? "!" : "") + reset_input;
   const int position = input_position(automaton, reset_input);
   if (position < 0) {
-    fl_show_Smessages("-reset " + reset + ": " + reset_input + " is not an input of the netlist");
+    fl_show_Smessages("-reset " + reset + ": " + reset_input + why_not_an_input(reset_input, clock));
     return false;
   }
   compact_classes classes(automaton);

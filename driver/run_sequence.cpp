@@ -181,7 +181,7 @@ int run_netlist(const run_request& request, const worker_plan_maker& plan_worker
   b_automaton& automaton = *reader.automaton;
   automaton.sort();
   if (!request.reset_input.empty() &&
-      !start_from_reset(automaton, request.reset_input, request.reset_active_low))
+      !start_from_reset(automaton, request.reset_input, request.reset_active_low, reader.clock))
     return 1;
   return explore_and_write(automaton, request, plan_workers(text, request));
 }

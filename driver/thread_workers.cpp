@@ -22,11 +22,6 @@
 
 namespace {
 
-// The expansion recurses once per variable or per equation on a chain, as
-// the run's own thread does; the pages a worker never touches cost nothing,
-// and the address space they reserve is added to the memory bound's cap.
-constexpr std::size_t worker_stack_size = std::size_t(1) << 30;
-
 // Made by send, on the run's thread, so that a worker that delivers only
 // moves into it: nothing a worker allocates is outside its try.
 struct batch_outcome {
@@ -114,13 +109,18 @@ thread_workers::thread_workers(const std::vector<b_automaton*>& automata, explor
   state->mode = mode;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
-  pthread_attr_setstacksize(&attributes, worker_stack_size);
+  // The expansion recurses once per variable or per equation on a chain, as
+  // the run's own thread does; the pages a worker never touches cost
+  // nothing, and the address space they reserve is added to the memory
+  // bound's cap where the hard limit allows.
+  const std::size_t stack_size = exploring_thread_stack_size();
+  pthread_attr_setstacksize(&attributes, stack_size);
   // Interrupting signals stay with the run's thread, which removes the
   // temporary files.
   block_interrupt_signals();
   for (b_automaton* automaton : automata) {
     state->starts.push_back({state.get(), automaton});
-    allow_reserved_address_space(worker_stack_size);
+    allow_reserved_address_space(stack_size);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, shared::run, &state->starts.back()) != 0) {
       state->starts.pop_back();

@@ -28,14 +28,13 @@ char* memory_reserve = nullptr;
 // The bound NETFOLD_MEMORY sets, as rank 0 reads it; rank 0 has reported
 // a value that is no size already.
 void limit_memory_as_rank_zero_does() {
-  std::uint64_t bound = 0;
+  memory_bound bound{};
   memory_bound_from_environment(bound);
   limit_memory_to(bound);
 }
 
 std::string out_of_memory_text() {
-  return "out of memory after " + mebibytes_text(peak_resident_memory()) + " of the " +
-         mebibytes_text(memory_bound_in_effect()) + " it may use (set with " + memory_bound_variable + ")";
+  return "out of memory after " + mebibytes_text(peak_resident_memory()) + " of the " + memory_bound_text("it");
 }
 
 // The run of one rank: its threads, the results on their way to rank 0 and

@@ -54,6 +54,9 @@ TEST_P(SyntaxErrors, NameTheOffendingAndTheExpectedTokensThenTheLine) {
 }
 
 const std::string header = ".model m\n.inputs a\n.outputs z\n";
+// Where only the end of the input may come, the message says what is wrong
+// in a designer's words rather than the parser's.
+const std::string text_after_end = "text after .end: the netlist's one model ends at its .end, remove what follows";
 
 const syntax_case syntax_cases[] = {
     {"at the start of the input", ".inputs a\n.model m\n.end\n",
@@ -68,8 +71,9 @@ const syntax_case syntax_cases[] = {
      "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 3: b"},
     {"a missing .end", header + ".names a z\n1 1\n",
      "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end", "line 6: end of file"},
-    {"text after .end", header + ".names a z\n1 1\n.end\nmore\n",
-     "syntax error, unexpected TOKEN_ident, expecting $end", "line 7: more"},
+    {"text after .end", header + ".names a z\n1 1\n.end\nmore\n", text_after_end, "line 7: more"},
+    {"a second .end", header + ".names a z\n1 1\n.end\n\n.end\n", text_after_end, "line 8: .end"},
+    {"a word after .end on its line", header + ".end more\n", text_after_end, "line 4: .end more"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grammar, SyntaxErrors, ::testing::ValuesIn(syntax_cases));
@@ -104,9 +108,7 @@ TEST(Grammar, TextAfterEndStillBuildsTheAutomatonFirst) {
             // one line per word after .end, the last word twice
             "preparsing file ...\npreparsing file ...\npreparsing file ...\npreparsing file ...\n"
             "parsing terminated ...\n"
-            "syntax error, unexpected TOKEN_names, expecting $end\n"
-            "line 7: .names a z\n"
-            "net.blif:7: syntax error, unexpected TOKEN_names, expecting $end\n");
+            + text_after_end + "\nline 7: .names a z\nnet.blif:7: " + text_after_end + "\n");
   EXPECT_NE(outcome.reader->automaton, nullptr);
   EXPECT_EQ(outcome.reader->ready, 0);
 }

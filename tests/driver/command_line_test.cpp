@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,4 +153,79 @@ TEST(CommandLine, AFirstArgumentBeginningWithADashIsRefusedAsAnOption) {
     EXPECT_EQ(names_in(directory), (std::vector<std::string>{argument + ".blif", argument + ".doc", argument + ".log"}))
         << argument;
   }
+}
+
+namespace {
+
+// A counter bit q on the clock clk, toggled by t, and its output tail_q, a
+// latch that follows q, both cleared by the synchronous reset r and without
+// an initial value: only a reset gives them one. tail_q gets the clock
+// through a buffer, as from a flattened submodule.
+const std::string clocked_netlist =
+    ".model c\n.inputs clk t r\n.outputs tail_q\n.latch d q re clk 2\n.latch e tail_q re sub.clk 2\n"
+    ".names clk sub.clk\n1 1\n.names t r q d\n100 1\n001 1\n.names r q e\n01 1\n.end\n";
+
+struct option_words_case {
+  std::vector<std::string> options;
+  std::string message;  // the last line of standard error
+};
+
+}  // namespace
+
+// An option that lacks its value, or two resets, is refused with the option
+// named and before any file is touched; a reset naming the clock, or that
+// leaves a latch without a value, names it as the netlist does. Exit code 1
+// and the previous outputs as they were.
+TEST(CommandLine, OptionWordsLackingTheirValueOrInConflictAreRefusedByName) {
+  const std::string lacks_reset = "-reset lacks its value: give the name of an input, -reset NAME or -reset !NAME";
+  const std::string lacks_threads = "-j lacks its value: give a number of threads from 1 to 1024";
+  const std::vector<option_words_case> cases = {
+      {{"-kiss", "-reset"}, lacks_reset},
+      {{"-reset", "", "-kiss"}, lacks_reset},
+      {{"-reset", "!", "-kiss"}, lacks_reset},
+      {{"-kiss", "-j"}, lacks_threads},
+      {{"-j", "", "-kiss"}, lacks_threads},
+      {{"-j", "x", "-kiss"}, "-j needs a number of threads from 1 to 1024, not `x'"},
+      {{"-reset", "r", "-kiss", "-reset", "t"}, "-reset given twice, r and t: the automaton starts from one reset, give one"},
+      {{"-reset", "r", "-reset", "!r", "-kiss"}, "-reset given twice, r and !r: the automaton starts from one reset, give one"},
+      {{"-kiss", "-reset", "clk"}, "-reset clk: clk is the clock of the latches, not an input of the automaton"},
+      {{"-kiss", "-reset", "!sub.clk"}, "-reset !sub.clk: sub.clk passes on the clock clk, not an input"},
+      {{"-kiss", "-reset", "x"}, "-reset x: x is not an input of the netlist"},
+      {{"-kiss", "-reset", "t"}, "   tail_q depends on q, r"},
+  };
+  for (const option_words_case& c : cases) {
+    std::string shown;
+    for (const std::string& option : c.options) shown += " '" + option + "'";
+    const std::string directory = make_temporary_directory();
+    netfold_test::write_file(directory + "/c.blif", clocked_netlist);
+    netfold_test::write_file(directory + "/c.kiss2", "previous\n");
+    std::vector<std::string> argv{netfold_path(), "c"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const auto result = run_process(argv, directory);
+    EXPECT_EQ(result.exit_code, 1) << shown;
+    EXPECT_EQ(result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1), c.message + "\n")
+        << shown << "\n" << result.err;
+    EXPECT_EQ(result.err.find('#'), std::string::npos) << shown << "\n" << result.err;
+    EXPECT_EQ(netfold_test::read_file(directory + "/c.kiss2"), "previous\n") << shown;
+    std::vector<std::string> names = names_in(directory);
+    names.erase(std::remove(names.begin(), names.end(), "c.log"), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.blif", "c.kiss2"})) << shown;
+  }
+}
+
+// The same reset given twice is one reset.
+TEST(CommandLine, TheSameResetRepeatedIsOneReset) {
+  std::string outputs[2];
+  const std::vector<std::string> options[2] = {{"-kiss", "-reset", "r"}, {"-reset", "r", "-kiss", "-reset", "r"}};
+  for (int i = 0; i < 2; ++i) {
+    const std::string directory = make_temporary_directory();
+    netfold_test::write_file(directory + "/c.blif", clocked_netlist);
+    std::vector<std::string> argv{netfold_path(), "c"};
+    argv.insert(argv.end(), options[i].begin(), options[i].end());
+    const auto result = run_process(argv, directory);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    outputs[i] = netfold_test::read_file(directory + "/c.kiss2");
+  }
+  EXPECT_NE(outputs[0].find(".s 4\n"), std::string::npos) << outputs[0];
+  EXPECT_EQ(outputs[1], outputs[0]);
 }

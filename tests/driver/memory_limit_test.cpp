@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -54,6 +55,36 @@ TEST(MemorySize, RefusesAnythingElseAndLeavesTheValue) {
   }
 }
 
+TEST(MemorySize, ASizeBeyondTwoToTheSixtyFourIsTooLargeRatherThanMalformed) {
+  struct Case {
+    const char* text;
+    bool too_large;
+  };
+  const Case cases[] = {
+      {"99999999999T", true},         {"16777216T", true}, {"18446744073709551616", true},
+      {"000000000000000000000000000018446744073709551616", true},
+      {"18446744073709551615", false}, {"16777215T", false}, {"2G", false},
+      {"0", false},                    {"12x", false},      {"99999999999TB", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(memory_size_too_large(c.text), c.too_large) << c.text;
+}
+
+TEST(ThreadStack, AGibibyteUnlessTheAddressSpaceLimitMakesThatALargeShare) {
+  struct Case {
+    std::uint64_t address_space_limit;
+    std::size_t stack;
+  };
+  const Case cases[] = {
+      {~std::uint64_t(0), std::size_t(1) << 30},
+      {std::uint64_t(64) << 30, std::size_t(1) << 30},
+      {std::uint64_t(1200000) << 10, std::size_t(1200000) << 4},  // ulimit -v 1200000
+      {std::uint64_t(256) << 20, std::size_t(8) << 20},
+      {std::uint64_t(1) << 20, std::size_t(8) << 20},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(thread_stack_size_within(c.address_space_limit), c.stack) << c.address_space_limit;
+}
+
 TEST(CgroupMemoryLimit, FilesOfTheCgroupAndItsAncestorsUpToTheMountRoot) {
   const std::string v2_mount = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
   const std::string v1_mounts =
@@ -99,7 +130,7 @@ TEST(CgroupMemoryLimit, FilesOfTheCgroupAndItsAncestorsUpToTheMountRoot) {
 TEST(DefaultMemoryBound, LeavesAnEighthOfPhysicalMemoryAtLeast) {
   const std::uint64_t physical =
       static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-  const std::uint64_t bound = default_memory_bound();
+  const std::uint64_t bound = default_memory_bound().bytes;
   EXPECT_GT(bound, 0u);
   EXPECT_LE(bound, physical - physical / 8);
 }
@@ -123,20 +154,30 @@ std::string counter_netlist(int bits) {
 }  // namespace
 
 TEST(MemoryBound, AnUnreadableBoundIsRefusedBeforeAnyFileIsTouched) {
-  const char* const values[] = {"12x", "0", "1.5G"};
-  for (const char* value : values) {
+  const std::string not_a_size = " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)\n";
+  const std::string too_large = " is too large: a size is at most 2^64 - 1 bytes (just under 16777216T)\n";
+  struct Case {
+    const char* value;
+    const std::string& why;
+  };
+  const Case cases[] = {{"12x", not_a_size},           {"0", not_a_size},
+                        {"1.5G", not_a_size},          {"99999999999T", too_large},
+                        {"18446744073709551616", too_large}};
+  const std::string previous_kiss = ".i 1\n.o 1\n";
+  for (const Case& c : cases) {
     const std::string directory = make_temporary_directory();
     write_file(directory + "/counter.blif", counter_netlist(4));
+    write_file(directory + "/counter.kiss2", previous_kiss);
     ProcessResult result = run_in_child([&] {
-      setenv("NETFOLD_MEMORY", value, 1);
+      setenv("NETFOLD_MEMORY", c.value, 1);
       if (chdir(directory.c_str()) != 0) _exit(126);
       execl(netfold_path().c_str(), "netfold", "counter", "-kiss", static_cast<char*>(nullptr));
       _exit(127);
     });
-    EXPECT_EQ(result.exit_code, 1) << value;
-    EXPECT_EQ(result.err, std::string("netfold: NETFOLD_MEMORY=") + value +
-                              " is not a size: give bytes, or a number followed by K, M, G or T (2G, 512M)\n");
-    EXPECT_EQ(names_in(directory), std::vector<std::string>{"counter.blif"}) << value;
+    EXPECT_EQ(result.exit_code, 1) << c.value;
+    EXPECT_EQ(result.err, std::string("netfold: NETFOLD_MEMORY=") + c.value + c.why);
+    EXPECT_EQ(read_file(directory + "/counter.kiss2"), previous_kiss) << c.value;
+    EXPECT_EQ(names_in(directory), (std::vector<std::string>{"counter.blif", "counter.kiss2"})) << c.value;
   }
 }
 
@@ -150,10 +191,12 @@ TEST(MemoryBound, ARunReachingItsBoundStopsAndKeepsThePreviousOutputs) {
     const char* variable;     // NETFOLD_MEMORY, or null
     rlim_t address_space_cap;  // ulimit -v in bytes, or RLIM_INFINITY
     std::uint64_t bound_mib;   // the largest bound the message may name
+    const char* origin;        // where the message says the bound comes from
   };
   const Case cases[] = {
-      {"NETFOLD_MEMORY", "40M", RLIM_INFINITY, 40},
-      {"ulimit -v", nullptr, rlim_t(96) << 20, 96},
+      {"NETFOLD_MEMORY", "40M", RLIM_INFINITY, 40, "set with NETFOLD_MEMORY"},
+      {"ulimit -v", nullptr, rlim_t(96) << 20, 96, "set by the address-space limit, ulimit -v"},
+      {"ulimit -v above NETFOLD_MEMORY", "40M", rlim_t(256) << 20, 40, "set with NETFOLD_MEMORY"},
   };
   const std::string previous_doc = "an earlier listing\n";
   const std::string previous_kiss = ".i 1\n.o 1\n";
@@ -175,8 +218,8 @@ TEST(MemoryBound, ARunReachingItsBoundStopsAndKeepsThePreviousOutputs) {
     std::smatch match;
     const std::regex message(
         "netfold: out of memory while processing counter.blif: ([0-9]+) states explored \\(([0-9]+) found\\) "
-        "took ([0-9]+) MiB of the ([0-9]+) MiB this run may use \\(set with NETFOLD_MEMORY\\); "
-        "the outputs were not replaced\n$");
+        "took ([0-9]+) MiB of the ([0-9]+) MiB this run may use \\(" + std::string(c.origin) +
+        "\\); the outputs were not replaced\n$");
     ASSERT_TRUE(std::regex_search(result.err, match, message)) << c.what << "\n" << result.err;
     EXPECT_GT(std::stoul(match[1]), 1000u) << c.what;
     EXPECT_GT(std::stoul(match[2]), std::stoul(match[1])) << c.what;
@@ -188,5 +231,62 @@ TEST(MemoryBound, ARunReachingItsBoundStopsAndKeepsThePreviousOutputs) {
               (std::vector<std::string>{"counter.blif", "counter.doc", "counter.kiss2", "counter.log"}))
         << c.what;
   }
+}
+
+// However small the bound, even below what the program takes to start, the
+// run ends with the out-of-memory message, never by std::terminate, and
+// names the bound as it was set.
+TEST(MemoryBound, ABoundOfAnySizeEndsWithTheOutOfMemoryMessage) {
+  struct Case {
+    const char* variable;
+    const char* bound;  // as the message names it
+  };
+  const Case cases[] = {{"1", "1 byte"}, {"1K", "1 KiB"}, {"100K", "100 KiB"}, {"1M", "1 MiB"}, {"2M", "2 MiB"}};
+  const std::string netlist = read_file(std::string(NETFOLD_TEST_DATA) + "/../driver/golden/tog.blif");
+  const std::string previous_doc = "an earlier listing\n";
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "2"}) {
+      const std::string what = std::string(c.variable) + " -j " + threads;
+      const std::string directory = make_temporary_directory();
+      write_file(directory + "/tog.blif", netlist);
+      write_file(directory + "/tog.doc", previous_doc);
+      ProcessResult result = run_in_child([&] {
+        setenv("NETFOLD_MEMORY", c.variable, 1);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execl(netfold_path().c_str(), "netfold", "tog", "-doc", "-kiss", "-j", threads, static_cast<char*>(nullptr));
+        _exit(127);
+      });
+      EXPECT_EQ(result.exit_code, 1) << what << "\n" << result.err;
+      const std::regex message("\nnetfold: out of memory while processing tog.blif: [^\n]* took [0-9]+ MiB of the " +
+                               std::string(c.bound) +
+                               " this run may use \\(set with NETFOLD_MEMORY\\); the outputs were not replaced\n$");
+      EXPECT_TRUE(std::regex_search("\n" + result.err, message)) << what << "\n" << result.err;
+      EXPECT_EQ(result.err.find("terminate"), std::string::npos) << what;
+      EXPECT_EQ(read_file(directory + "/tog.doc"), previous_doc) << what;
+      // The log is made anew once the netlist is opened, which a bound this
+      // small may not reach; no other file appears.
+      std::vector<std::string> names = names_in(directory);
+      names.erase(std::remove(names.begin(), names.end(), "tog.log"), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"tog.blif", "tog.doc"})) << what;
+    }
+  }
+}
+
+// Under ulimit -v every byte of address space reserved counts: a stack of a
+// gibibyte reserved whole would leave a few MiB of this limit to the data,
+// where the 19-bit counter needs some 16.
+TEST(MemoryBound, UnderAnAddressSpaceLimitTheStackTakesAShareOfItOnly) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/counter.blif", counter_netlist(19));
+  ProcessResult result = run_in_child([&] {
+    const rlim_t cap = rlim_t(1040) << 20;
+    struct rlimit limit = {cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(netfold_path().c_str(), "netfold", "counter", "-compact", "-kiss", "-j", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(read_file(directory + "/counter.kiss2").find("\n.s 524288\n"), std::string::npos);
 }
 #endif

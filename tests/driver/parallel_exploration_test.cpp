@@ -206,7 +206,10 @@ TEST(ParallelExploration, ThreadCountsOutsideOneTo1024AreRefused) {
     if (*count != '\0') arguments.push_back(count);
     const ProcessResult result = run_process(arguments, directory);
     EXPECT_EQ(result.exit_code, 1) << count;
-    EXPECT_EQ(result.err, std::string("-j needs a number of threads from 1 to 1024, not `") + count + "'\n") << count;
+    const std::string expected = *count == '\0' ? "-j lacks its value: give a number of threads from 1 to 1024\n"
+                                                 : std::string("-j needs a number of threads from 1 to 1024, not `") +
+                                                       count + "'\n";
+    EXPECT_EQ(result.err, expected) << count;
     EXPECT_FALSE(file_exists(directory + "/n.kiss2")) << count;
   }
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -366,6 +367,34 @@ TEST(RankRunsInParts, ResultsLongerThanAMessageComeInPartsAndMakeNetfoldsFiles) 
     for (const char* suffix : {".kiss2", ".doc"})
       EXPECT_EQ(read_file(directory + "/s298" + suffix), read_file(reference + "/s298" + suffix))
           << part_bytes << " " << suffix;
+  }
+}
+
+// However small NETFOLD_MEMORY, rank 0 ends as netfold does: the
+// out-of-memory message naming the bound as it was set, exit code 1 and the
+// previous outputs as they were.
+TEST(RankRunsWritingNothing, ABoundOfAnySizeEndsWithNetfoldsOutOfMemoryMessage) {
+  struct Case {
+    const char* variable;
+    const char* bound;  // as the message names it
+  };
+  const Case cases[] = {{"1", "1 byte"}, {"1K", "1 KiB"}, {"1M", "1 MiB"}, {"2M", "2 MiB"}};
+  for (const Case& c : cases) {
+    const std::string directory = directory_with("../driver/golden/tog", "tog");
+    write_file(directory + "/tog.kiss2", "previous\n");
+    setenv("NETFOLD_MEMORY", c.variable, 1);
+    std::vector<std::string> command{MPIRUN, "-q", "--oversubscribe", "-x", "NETFOLD_MEMORY", "-np", "2",
+                                     NETFOLD_MPI_EXE, "tog", "-kiss", "-j", "1"};
+    const ProcessResult result = run_process(command, directory);
+    unsetenv("NETFOLD_MEMORY");
+    EXPECT_EQ(result.exit_code, 1) << c.variable << "\n" << result.err;
+    const std::regex message("\nnetfold: out of memory while processing tog.blif: [^\n]* took [0-9]+ MiB of the " +
+                             std::string(c.bound) +
+                             " this run may use \\(set with NETFOLD_MEMORY\\); the outputs were not replaced\n$");
+    EXPECT_TRUE(std::regex_search("\n" + result.err, message)) << c.variable << "\n" << result.err;
+    EXPECT_EQ(result.err.find("terminate"), std::string::npos) << c.variable;
+    EXPECT_EQ(read_file(directory + "/tog.kiss2"), "previous\n") << c.variable;
+    EXPECT_FALSE(partial_output_exists(directory)) << c.variable;
   }
 }
 

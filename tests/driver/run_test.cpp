@@ -100,6 +100,33 @@ TEST(RunSequence, CompactRunOnACombinationalLoopFailsAsTheDefaultRunDoes) {
       << "the outputs' temporaries and spools are gone";
 }
 
+// A model without any equation (no output, latch or table) cannot be
+// evaluated: the default run fails on its one state, and the compact run
+// fails alike, the same words and exit code, only without the split's
+// trace. The previous outputs stay.
+TEST(RunSequence, AModelWithoutEquationsFailsInBothModesAlike) {
+  const char* const netlists[] = {".model e\n.inputs a\n.end\n", ".model e\n.end\n",
+                                  ".model e\n.inputs a b\n.outputs\n.end\n"};
+  const std::string split_trace = "call sensibilite_entrees()\n";
+  for (const char* netlist : netlists) {
+    std::string directory = directory_with_netlist("e", netlist);
+    write_file(directory + "/e.kiss2", "previous\n");
+    ProcessResult plain = run_netfold(directory, {"e", "-kiss"});
+    ProcessResult compact = run_netfold(directory, {"e", "-kiss", "-compact"});
+    EXPECT_EQ(plain.exit_code, 1) << netlist;
+    EXPECT_EQ(compact.exit_code, plain.exit_code) << netlist;
+    EXPECT_EQ(compact.out, plain.out) << netlist;
+    const std::string message = "ERROR IN SORTING EQUATIONS ... \n";
+    ASSERT_GE(plain.err.size(), message.size()) << netlist;
+    EXPECT_EQ(plain.err.substr(plain.err.size() - message.size()), message) << netlist;
+    std::string plain_without_trace = plain.err;
+    plain_without_trace.erase(plain_without_trace.find(split_trace), split_trace.size());
+    EXPECT_EQ(compact.err, plain_without_trace) << netlist;
+    EXPECT_EQ(read_file(directory + "/e.kiss2"), "previous\n") << netlist;
+    EXPECT_EQ(netfold_test::names_in(directory), (std::vector<std::string>{"e.blif", "e.kiss2", "e.log"})) << netlist;
+  }
+}
+
 TEST(RunSequence, OnlyRequestedFilesAreWritten) {
   struct Case {
     std::vector<std::string> options;
@@ -141,10 +168,13 @@ TEST(RunSequence, MissingNetlistLeavesEmptyLogAndFails) {
 
 TEST(RunSequence, SyntaxErrorFailsAndWritesNoOutput) {
   std::string directory = directory_with_netlist("bad", ".model bad\n.inputs a\n.outputs z\n.names a z\n1 1\n.end\n.names a z\n");
+  write_file(directory + "/bad.doc", "previous\n");
   ProcessResult result = run_netfold(directory, {"bad", "-doc", "-oc", "-morvik"});
   EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("\nbad.blif:7: text after .end: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("parsing error in file bad.blif\n"), std::string::npos) << result.err;
-  for (const char* suffix : {".doc", ".oc", ".mvk"})
+  EXPECT_EQ(read_file(directory + "/bad.doc"), "previous\n");
+  for (const char* suffix : {".oc", ".mvk"})
     EXPECT_FALSE(file_exists(directory + "/bad" + suffix)) << suffix;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -95,6 +96,7 @@ struct refused_call {
   std::vector<std::string> arguments;
   int exit_code;
   const char* message;
+  std::vector<std::string> folders = {};  // made beside a.v before the call
 };
 
 void PrintTo(const refused_call& call, std::ostream* out) { *out << call.name; }
@@ -112,6 +114,14 @@ const refused_call refused_calls[] = {
     {"MacroNameWithASemicolon", {"a.v", "-D", "A;B=1"}, 1, "'A;B' is not the name of a macro"},
     {"MissingFile", {"missing.v"}, 1, "cannot read missing.v"},
     {"MissingIncludeFolder", {"a.v", "-I", "nowhere"}, 1, "no folder nowhere"},
+    {"SourceBeginningWithADash", {"-a.v"}, 2, "unknown option -a.v (a file whose name begins with - goes after --)"},
+    {"OutputIsAFolder", {"a.v", "-top", "first", "-o", "adir"}, 1, "the output adir is a folder", {"adir"}},
+    {"DefaultOutputIsAFolder", {"a.v", "-top", "first"}, 1, "the output first.blif is a folder", {"first.blif"}},
+    {"OutputIsTheSource", {"a.v", "-top", "first", "-o", "a.v"}, 1, "the output a.v is the source a.v"},
+    {"OutputIsTheSourceNamedOtherwise", {"a.v", "-top", "first", "-o", "adir/../a.v"}, 1,
+     "the output adir/../a.v is the source a.v", {"adir"}},
+    {"OutputInAMissingFolder", {"a.v", "-top", "first", "-o", "nowhere/x.blif"}, 1,
+     "no folder nowhere for the output nowhere/x.blif"},
 };
 
 }  // namespace
@@ -131,15 +141,41 @@ TEST_F(VerilogToBlif, HelpShowsTheUsageAndAnExampleAndWritesNothing) {
 TEST_P(RefusedCall, SaysWhyAndWritesNothing) {
   add("a.v", two_tops);
   const refused_call& call = GetParam();
+  for (const std::string& folder : call.folders) run_process({"mkdir", folder}, directory);
   const ProcessResult refused = run(call.arguments);
   EXPECT_EQ(refused.exit_code, call.exit_code) << refused.err;
   EXPECT_NE(refused.err.find(call.message), std::string::npos) << refused.err;
   EXPECT_EQ(refused.err.find("ERROR"), std::string::npos) << "refused before Yosys runs: " << refused.err;
-  EXPECT_EQ(names_in(directory), std::vector<std::string>{"a.v"});
+  std::vector<std::string> names = {"a.v"};
+  names.insert(names.end(), call.folders.begin(), call.folders.end());
+  EXPECT_EQ(names_in(directory), names);
+  EXPECT_EQ(written("a.v"), two_tops);
+  for (const std::string& folder : call.folders) EXPECT_EQ(names_in(directory + "/" + folder), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(VerilogToBlif, RefusedCall, testing::ValuesIn(refused_calls),
                          [](const testing::TestParamInfo<refused_call>& info) { return std::string(info.param.name); });
+
+// After "--" a source may begin with "-", and so may the output.
+TEST_F(VerilogToBlif, ADoubleDashEndsTheOptionsSoThatAFileMayBeginWithADash) {
+  struct {
+    std::vector<std::string> arguments;
+    const char* output;
+  } const cases[] = {
+      {{"--", "-a.v"}, "first.blif"},
+      {{"-o", "out.blif", "--", "-a.v"}, "out.blif"},
+      {{"--", "-a.v", "-out.blif"}, "-out.blif"},
+  };
+  add("-a.v", "module first(input wire clk, input wire a, output reg q);\n  initial q = 1'b0;\n"
+              "  always @(posedge clk) q <= a;\nendmodule\n");
+  for (const auto& call : cases) {
+    const ProcessResult synthesis = run(call.arguments);
+    ASSERT_EQ(synthesis.exit_code, 0) << call.output << "\n" << synthesis.err;
+    EXPECT_NE(written(call.output).find(".model first\n"), std::string::npos) << call.output;
+    EXPECT_EQ(names_in(directory), (std::vector<std::string>{"-a.v", call.output})) << call.output;
+    std::remove((directory + "/" + call.output).c_str());
+  }
+}
 
 TEST_F(VerilogToBlif, ASyntaxErrorIsReportedWithTheFileAndLineAsGiven) {
   run_process({"mkdir", "src"}, directory);
