@@ -79,19 +79,38 @@ class output_filter {
   output_filter(bddpp_manager& manager, std::list<std::string>& output_names) : manager(manager) {
     for (long i = 0; i < manager.nb_vars; ++i)
       if (item_in(output_names, manager.Name_var_by_index(i))) output_indices.push_back(i);
+    // The product grows from its last variable up, so that each conjunction
+    // only puts a node above the product so far.
+    std::reverse(output_indices.begin(), output_indices.end());
+    last_values.assign(output_indices.size(), 0);
   }
 
+  // Transitions in a row often emit the same outputs (those of a state whose
+  // outputs show its registers, under every input): the last product serves
+  // again unless a collection may have freed it.
   bdd outputs_set_in(const int* values) {
+    bool same = last_product.node() != nullptr && bdd_collections_of(&manager) == last_collections;
+    for (std::size_t k = 0; k < output_indices.size(); ++k) {
+      const int value = values[output_indices[k]] == 1 ? 1 : 0;
+      same = same && last_values[k] == value;
+      last_values[k] = value;
+    }
+    if (same) return last_product;
     bdd outputs = manager.Bdd_one();
     for (long i : output_indices)
       if (values[i] == 1) outputs = manager.Bdd_and(outputs, manager.Bdd_var_by_index(i));
-    if (outputs == manager.Bdd_one()) return manager.Bdd_zero();
+    if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
+    last_product = outputs;
+    last_collections = bdd_collections_of(&manager);
     return outputs;
   }
 
  private:
   bddpp_manager& manager;
   std::vector<long> output_indices;
+  std::vector<int> last_values;
+  bdd last_product;
+  std::uint64_t last_collections = 0;
 };
 
 }  // namespace
