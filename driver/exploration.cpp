@@ -2,6 +2,7 @@
 
 #include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
+#include "driver/memory_limit.h"
 #include "driver/progress_line.h"
 
 #include "automaton/b_automaton.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -117,6 +119,13 @@ class output_filter {
 
 namespace {
 
+// Each worker takes about the memory of the run's own thread: past half the
+// bound, one thread alone may still finish where several would not.
+bool memory_runs_short() {
+  const std::uint64_t bound = memory_bound_in_effect();
+  return bound > 0 && resident_memory() > bound / 2;
+}
+
 // What the exploration holds from one state to the next: the states found,
 // how far their expansion has gone and the transitions of the state being
 // expanded.
@@ -160,7 +169,7 @@ class reachable_exploration {
         workers_asked = true;
         std::unique_ptr<batch_transport> workers = plan.start();
         if (workers != nullptr) {
-          explore_on_workers(expansion, *workers);
+          explore_on_workers(expansion, *workers, !plan.at_once);
           continue;
         }
       }
@@ -259,10 +268,11 @@ class reachable_exploration {
   bool workers_would_pay(bool at_once, std::chrono::steady_clock::time_point started) const {
     constexpr auto worthwhile_run = std::chrono::milliseconds(100);
     if (at_once) return states_to_expand() >= 2;
-    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run;
+    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run &&
+           !memory_runs_short();
   }
 
-  void explore_on_workers(state_expansion& expansion, batch_transport& workers);
+  void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool alone_when_memory_runs_short);
   std::string next_batch(std::size_t first, std::size_t count) const;
   bool take_expanded_state(state_expansion& expansion, batch_result_reader& reader);
 
@@ -322,8 +332,12 @@ void reachable_exploration::refuse_compact_exploration() {
 // The states known and not expanded go to the workers in batches, as many
 // in flight as keep them busy; their results come back in state order and
 // are taken as this thread would have expanded the states itself, so that
-// the numbers, the transitions and the messages are the same.
-void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers) {
+// the numbers, the transitions and the messages are the same. With
+// `alone_when_memory_runs_short`, the workers stop once the memory runs
+// short or one of them runs out of it, and this thread expands the states
+// they had: the run goes on as it would have without them.
+void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers,
+                                               bool alone_when_memory_runs_short) {
   results = std::make_unique<batch_result_reader>(&manager, static_cast<std::size_t>(state_vars),
                                                   output_indices_of(automaton));
   batch_result_reader& reader = *results;
@@ -345,7 +359,14 @@ void reachable_exploration::explore_on_workers(state_expansion& expansion, batch
       sent += count;
       batch_ends.push_back(sent);
     }
-    std::string result = workers.receive();
+    if (alone_when_memory_runs_short && memory_runs_short()) break;
+    std::string result;
+    try {
+      result = workers.receive();
+    } catch (const std::bad_alloc&) {
+      if (!alone_when_memory_runs_short) throw;
+      break;
+    }
     result_bytes += result.size();
     reader.start(std::move(result));
     const std::size_t batch_end = batch_ends.front();
