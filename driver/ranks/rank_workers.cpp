@@ -3,6 +3,7 @@
 #include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
 #include "driver/ranks/rank_messages.h"
+#include "driver/run_sequence.h"
 #include "driver/thread_workers.h"
 
 #include <mpi.h>
