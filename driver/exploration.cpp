@@ -1,8 +1,8 @@
 #include "driver/exploration.h"
 
+#include "driver/batch_scheduling.h"
 #include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
-#include "driver/memory_limit.h"
 #include "driver/progress_line.h"
 
 #include "automaton/b_automaton.h"
@@ -19,13 +19,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <ostream>
 #include <cstdint>
 #include <functional>
 #include <iostream>
-#include <new>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -119,17 +117,10 @@ class output_filter {
 
 namespace {
 
-// Each worker takes about the memory of the run's own thread: past half the
-// bound, one thread alone may still finish where several would not.
-bool memory_runs_short() {
-  const std::uint64_t bound = memory_bound_in_effect();
-  return bound > 0 && resident_memory() > bound / 2;
-}
-
 // What the exploration holds from one state to the next: the states found,
 // how far their expansion has gone and the transitions of the state being
 // expanded.
-class reachable_exploration {
+class reachable_exploration : public state_numbering {
  public:
   reachable_exploration(b_automaton& automaton, exploration_mode mode)
       : automaton(automaton),
@@ -273,8 +264,10 @@ class reachable_exploration {
   }
 
   void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool alone_when_memory_runs_short);
-  std::string next_batch(std::size_t first, std::size_t count) const;
-  bool take_expanded_state(state_expansion& expansion, batch_result_reader& reader);
+  std::size_t states_found() const override { return states.size(); }
+  std::size_t states_expanded() const override { return expanded; }
+  std::string batch_of_states(std::size_t first, std::size_t count) const override;
+  bool take_expanded_state(batch_result_reader& reader) override;
 
   /// Ends the process as the input split would on the initial state when
   /// the compact classes cannot be built.
@@ -304,8 +297,10 @@ class reachable_exploration {
   std::vector<std::uint64_t> packed_next;
   // The latch values of each state, in the order of the state numbers.
   state_registers registers;
-  // What reads the workers' results, once there are workers.
+  // What reads the workers' results, once there are workers, and the
+  // expansion of this thread while they run.
   std::unique_ptr<batch_result_reader> results;
+  state_expansion* expanding_with = nullptr;
 };
 
 // The initial state's first failing evaluation shows why the next state is
@@ -329,62 +324,19 @@ void reachable_exploration::refuse_compact_exploration() {
   driver_exit(1);
 }
 
-// The states known and not expanded go to the workers in batches, as many
-// in flight as keep them busy; their results come back in state order and
-// are taken as this thread would have expanded the states itself, so that
-// the numbers, the transitions and the messages are the same. With
-// `alone_when_memory_runs_short`, the workers stop once the memory runs
-// short or one of them runs out of it, and this thread expands the states
-// they had: the run goes on as it would have without them.
+// Once the workers stop, this thread goes on alone. A state whose
+// evaluation failed on a worker is expanded again here, which shows why.
 void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers,
                                                bool alone_when_memory_runs_short) {
   results = std::make_unique<batch_result_reader>(&manager, static_cast<std::size_t>(state_vars),
                                                   output_indices_of(automaton));
-  batch_result_reader& reader = *results;
-  std::deque<std::size_t> batch_ends;
-  std::size_t sent = expanded;
-  // Batches grow while their results stay small: a batch of states with
-  // thousands of transitions each would otherwise hold a lot of text.
-  constexpr std::size_t result_bytes_per_batch = std::size_t(4) << 20;
-  constexpr std::size_t largest_batch = 1024;
-  std::size_t result_bytes = 0, states_received = 0;
-  while (expanded < states.size()) {
-    while (batch_ends.size() < workers.batches_in_flight() && sent < states.size()) {
-      const std::size_t waiting = states.size() - sent;
-      std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
-      const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
-      if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
-      count = std::min(count, largest_batch);
-      workers.send(next_batch(sent + 1, count));
-      sent += count;
-      batch_ends.push_back(sent);
-    }
-    if (alone_when_memory_runs_short && memory_runs_short()) break;
-    std::string result;
-    try {
-      result = workers.receive();
-    } catch (const std::bad_alloc&) {
-      if (!alone_when_memory_runs_short) throw;
-      break;
-    }
-    result_bytes += result.size();
-    reader.start(std::move(result));
-    const std::size_t batch_end = batch_ends.front();
-    batch_ends.pop_front();
-    while (expanded < batch_end) {
-      ++states_received;
-      if (take_expanded_state(expansion, reader)) continue;
-      // A state whose evaluation failed is expanded again here, which shows
-      // why; the workers' other results are of no use any more.
-      workers.stop();
-      expand_next_state(expansion);
-      return;
-    }
-  }
-  workers.stop();
+  expanding_with = &expansion;
+  const batches_end end = expand_on_workers(*this, *results, workers, alone_when_memory_runs_short);
+  expanding_with = nullptr;
+  if (end == batches_end::evaluation_failed) expand_next_state(expansion);
 }
 
-std::string reachable_exploration::next_batch(std::size_t first, std::size_t count) const {
+std::string reachable_exploration::batch_of_states(std::size_t first, std::size_t count) const {
   state_batch batch;
   batch.words_per_state = std::max<std::size_t>(states.words_per_state(), 1);
   batch.words.reserve(count * batch.words_per_state);
@@ -397,7 +349,8 @@ std::string reachable_exploration::next_batch(std::size_t first, std::size_t cou
 
 // The next state from a worker's result, as expand_next_state takes it;
 // false, leaving it unexpanded, when its evaluation failed.
-bool reachable_exploration::take_expanded_state(state_expansion& expansion, batch_result_reader& reader) {
+bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
+  state_expansion& expansion = *expanding_with;
   bool expanded_there = false;
   std::string trace;
   std::size_t transitions = 0;
