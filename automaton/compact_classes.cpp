@@ -39,11 +39,20 @@ compact_classes::compact_classes(b_automaton& automaton)
       function = manager.Bdd_zero();
     if (function.node() == nullptr) built = false;
     functions.push_back(function);
+    latch_literals.push_back(latch_literal_of(function));
   }
   // Only the functions are needed from now on; the locals' nodes may go.
   globals.clear();
   progress.clear();
   substitutions.clear();
+}
+
+compact_classes::latch_literal compact_classes::latch_literal_of(const bdd& function) {
+  if (function.node() == nullptr) return {-1, 0};
+  const int negative = manager.Bdd_is_negvar(function);
+  if (manager.Bdd_is_var(function) == 0 && negative == 0) return {-1, 0};
+  const long index = manager.Bdd_if_index(function);
+  return {index < latch_count ? index : -1, negative};
 }
 
 bool compact_classes::has_equation(long index) const {
@@ -325,8 +334,13 @@ void compact_classes::classes_under_state_literals(std::vector<input_class>& cla
   sources.clear();
   distinct.clear();
   positions.clear();
-  for (const bdd& global : functions) {
-    const bdd function = Bdd_cofactor_by_literals(global, state_literals.data());
+  for (std::size_t j = 0; j < functions.size(); ++j) {
+    const latch_literal literal = latch_literals[j];
+    if (literal.latch >= 0 && state_literals[literal.latch] != 2) {
+      sources.push_back({state_literals[literal.latch] ^ literal.negative, 0, 0});
+      continue;
+    }
+    const bdd function = Bdd_cofactor_by_literals(functions[j], state_literals.data());
     if (is_constant(manager, function)) {
       sources.push_back({manager.Bdd_is_tautology(function, 1) ? 1 : 0, 0, 0});
       continue;

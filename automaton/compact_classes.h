@@ -65,6 +65,13 @@ class compact_classes {
   /// The function of the variable at `index` over latches and inputs; the
   /// empty handle when it cannot be built.
   bdd global_function(long index);
+  /// A function that is the literal of a latch.
+  struct latch_literal {
+    long latch;  ///< -1 for any other function
+    int negative;
+  };
+  /// The latch whose literal `function` is, if any.
+  latch_literal latch_literal_of(const bdd& function);
   /// Whether a right member defines the variable at `index`.
   bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
@@ -124,6 +131,10 @@ class compact_classes {
   bool built = false;
   // Next-state functions in latch order, then output functions.
   std::vector<bdd> functions;
+  // For each function that is a latch's literal (an output that shows a
+  // register, a latch that copies another), the latch and whether the
+  // literal is negative: its value under a state needs no cofactor.
+  std::vector<latch_literal> latch_literals;
   // global_function's memo by variable index: 0 not yet, 1 under way, 2 done.
   std::vector<int> progress;
   std::vector<bdd> globals;

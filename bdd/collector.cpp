@@ -9,6 +9,12 @@ namespace {
 // Below this many nodes a collection would cost more than the memory it
 // saves: the cache is cleared by every collection.
 constexpr std::size_t smallest_collected_store = std::size_t(1) << 16;
+// Support sets are kept in the nodes that asked for them, interned, and
+// outlive the nodes: functions of ever new supports (the output products of
+// a circuit whose states all emit other outputs) would otherwise hold
+// memory with every state ever met. Past this bound a collection forgets
+// them, and nodes still alive find theirs again when asked.
+constexpr std::size_t support_bytes_at_most = std::size_t(16) << 20;
 
 }  // namespace
 
@@ -61,6 +67,7 @@ void bdd_collector::collect() {
   });
   manager->unique_table->relink_live_nodes();
   kernel.clear_cache();
+  if (kernel.support_bytes() > support_bytes_at_most) kernel.forget_supports();
   ++kernel.collections;
   stamp = 0;
   collect_above = std::max(smallest_collected_store, 2 * live_nodes());

@@ -1,5 +1,6 @@
 #include "driver/exploration.h"
 
+#include "driver/batch_scheduling.h"
 #include "driver/combinational_loop.h"
 #include "driver/driver_exit.h"
 #include "driver/progress_line.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <ostream>
 #include <cstdint>
@@ -78,19 +78,38 @@ class output_filter {
   output_filter(bddpp_manager& manager, std::list<std::string>& output_names) : manager(manager) {
     for (long i = 0; i < manager.nb_vars; ++i)
       if (item_in(output_names, manager.Name_var_by_index(i))) output_indices.push_back(i);
+    // The product grows from its last variable up, so that each conjunction
+    // only puts a node above the product so far.
+    std::reverse(output_indices.begin(), output_indices.end());
+    last_values.assign(output_indices.size(), 0);
   }
 
+  // Transitions in a row often emit the same outputs (those of a state whose
+  // outputs show its registers, under every input): the last product serves
+  // again unless a collection may have freed it.
   bdd outputs_set_in(const int* values) {
+    bool same = last_product.node() != nullptr && bdd_collections_of(&manager) == last_collections;
+    for (std::size_t k = 0; k < output_indices.size(); ++k) {
+      const int value = values[output_indices[k]] == 1 ? 1 : 0;
+      same = same && last_values[k] == value;
+      last_values[k] = value;
+    }
+    if (same) return last_product;
     bdd outputs = manager.Bdd_one();
     for (long i : output_indices)
       if (values[i] == 1) outputs = manager.Bdd_and(outputs, manager.Bdd_var_by_index(i));
-    if (outputs == manager.Bdd_one()) return manager.Bdd_zero();
+    if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
+    last_product = outputs;
+    last_collections = bdd_collections_of(&manager);
     return outputs;
   }
 
  private:
   bddpp_manager& manager;
   std::vector<long> output_indices;
+  std::vector<int> last_values;
+  bdd last_product;
+  std::uint64_t last_collections = 0;
 };
 
 }  // namespace
@@ -100,7 +119,7 @@ namespace {
 // What the exploration holds from one state to the next: the states found,
 // how far their expansion has gone and the transitions of the state being
 // expanded.
-class reachable_exploration {
+class reachable_exploration : public state_numbering {
  public:
   reachable_exploration(b_automaton& automaton, exploration_mode mode)
       : automaton(automaton),
@@ -140,7 +159,7 @@ class reachable_exploration {
         workers_asked = true;
         std::unique_ptr<batch_transport> workers = plan.start();
         if (workers != nullptr) {
-          explore_on_workers(expansion, *workers);
+          explore_on_workers(expansion, *workers, !plan.at_once);
           continue;
         }
       }
@@ -239,12 +258,15 @@ class reachable_exploration {
   bool workers_would_pay(bool at_once, std::chrono::steady_clock::time_point started) const {
     constexpr auto worthwhile_run = std::chrono::milliseconds(100);
     if (at_once) return states_to_expand() >= 2;
-    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run;
+    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run &&
+           !memory_runs_short();
   }
 
-  void explore_on_workers(state_expansion& expansion, batch_transport& workers);
-  std::string next_batch(std::size_t first, std::size_t count) const;
-  bool take_expanded_state(state_expansion& expansion, batch_result_reader& reader);
+  void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool alone_when_memory_runs_short);
+  std::size_t states_found() const override { return states.size(); }
+  std::size_t states_expanded() const override { return expanded; }
+  std::string batch_of_states(std::size_t first, std::size_t count) const override;
+  bool take_expanded_state(batch_result_reader& reader) override;
 
   /// Ends the process as the input split would on the initial state when
   /// the compact classes cannot be built.
@@ -274,8 +296,10 @@ class reachable_exploration {
   std::vector<std::uint64_t> packed_next;
   // The latch values of each state, in the order of the state numbers.
   state_registers registers;
-  // What reads the workers' results, once there are workers.
+  // What reads the workers' results, once there are workers, and the
+  // expansion of this thread while they run.
   std::unique_ptr<batch_result_reader> results;
+  state_expansion* expanding_with = nullptr;
 };
 
 // The initial state's first failing evaluation shows why the next state is
@@ -299,51 +323,19 @@ void reachable_exploration::refuse_compact_exploration() {
   driver_exit(1);
 }
 
-// The states known and not expanded go to the workers in batches, as many
-// in flight as keep them busy; their results come back in state order and
-// are taken as this thread would have expanded the states itself, so that
-// the numbers, the transitions and the messages are the same.
-void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers) {
+// Once the workers stop, this thread goes on alone. A state whose
+// evaluation failed on a worker is expanded again here, which shows why.
+void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers,
+                                               bool alone_when_memory_runs_short) {
   results = std::make_unique<batch_result_reader>(&manager, static_cast<std::size_t>(state_vars),
                                                   output_indices_of(automaton));
-  batch_result_reader& reader = *results;
-  std::deque<std::size_t> batch_ends;
-  std::size_t sent = expanded;
-  // Batches grow while their results stay small: a batch of states with
-  // thousands of transitions each would otherwise hold a lot of text.
-  constexpr std::size_t result_bytes_per_batch = std::size_t(4) << 20;
-  constexpr std::size_t largest_batch = 1024;
-  std::size_t result_bytes = 0, states_received = 0;
-  while (expanded < states.size()) {
-    while (batch_ends.size() < workers.batches_in_flight() && sent < states.size()) {
-      const std::size_t waiting = states.size() - sent;
-      std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
-      const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
-      if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
-      count = std::min(count, largest_batch);
-      workers.send(next_batch(sent + 1, count));
-      sent += count;
-      batch_ends.push_back(sent);
-    }
-    std::string result = workers.receive();
-    result_bytes += result.size();
-    reader.start(std::move(result));
-    const std::size_t batch_end = batch_ends.front();
-    batch_ends.pop_front();
-    while (expanded < batch_end) {
-      ++states_received;
-      if (take_expanded_state(expansion, reader)) continue;
-      // A state whose evaluation failed is expanded again here, which shows
-      // why; the workers' other results are of no use any more.
-      workers.stop();
-      expand_next_state(expansion);
-      return;
-    }
-  }
-  workers.stop();
+  expanding_with = &expansion;
+  const batches_end end = expand_on_workers(*this, *results, workers, alone_when_memory_runs_short);
+  expanding_with = nullptr;
+  if (end == batches_end::evaluation_failed) expand_next_state(expansion);
 }
 
-std::string reachable_exploration::next_batch(std::size_t first, std::size_t count) const {
+std::string reachable_exploration::batch_of_states(std::size_t first, std::size_t count) const {
   state_batch batch;
   batch.words_per_state = std::max<std::size_t>(states.words_per_state(), 1);
   batch.words.reserve(count * batch.words_per_state);
@@ -356,7 +348,8 @@ std::string reachable_exploration::next_batch(std::size_t first, std::size_t cou
 
 // The next state from a worker's result, as expand_next_state takes it;
 // false, leaving it unexpanded, when its evaluation failed.
-bool reachable_exploration::take_expanded_state(state_expansion& expansion, batch_result_reader& reader) {
+bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
+  state_expansion& expansion = *expanding_with;
   bool expanded_there = false;
   std::string trace;
   std::size_t transitions = 0;

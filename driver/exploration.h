@@ -4,6 +4,7 @@
 #include "automaton/state_expansion.h"
 #include "bdd/bddpp.h"
 #include "driver/batch_transport.h"
+#include "driver/worker_plan.h"
 #include "fsm/automaton_writer.h"
 #include "fsm/state_registers.h"
 
@@ -22,18 +23,6 @@ class FSM;
 /// constant false when none is.
 bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
                                         std::list<std::string>& output_names);
-
-/// Starts workers to expand states beside the exploration's own thread;
-/// null when there are none to start.
-using worker_starter = std::function<std::unique_ptr<batch_transport>()>;
-
-/// When the exploration starts workers, if ever.
-struct worker_plan {
-  worker_starter start;
-  /// As soon as two states wait, rather than once the run has lasted long
-  /// enough for the workers to pay for the automata they build.
-  bool at_once = false;
-};
 
 /// Receives what the writers know before the first state is expanded; the
 /// exploration does not start when it returns false.

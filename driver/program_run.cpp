@@ -51,7 +51,7 @@ bool read_memory_bound(memory_bound& bound) {
 
 // Before the exploration ends no output file has been touched: the message
 // says so, with how far the run went and what it took.
-std::string out_of_memory_text(const std::string& blif_file) {
+std::string out_of_memory_text(const std::string& blif_file, std::size_t threads) {
   const std::string start = "netfold: out of memory while processing " + blif_file;
   const exploration_progress progress = progress_so_far();
   if (progress.finished) return start + "; the circuit has too many states or BDD nodes for this machine";
@@ -60,7 +60,11 @@ std::string out_of_memory_text(const std::string& blif_file) {
                                                   " found) took "
                                             : "reading the netlist took ";
   return start + ": " + what + mebibytes_text(peak_resident_memory()) + " of the " +
-         memory_bound_text("this run") + "; the outputs were not replaced";
+         memory_bound_text("this run") +
+         (threads > 1 ? " with " + std::to_string(threads) + " threads, each of which takes memory of its own: "
+                                                             "fewer threads (-j) would need less"
+                      : "") +
+         "; the outputs were not replaced";
 }
 
 // A worker that stops (a process of another machine, say) ends the run
@@ -106,7 +110,7 @@ int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
     delete[] memory_reserve;
     memory_reserve = nullptr;
     std::cout << std::endl;
-    fl_show_Smessages(out_of_memory_text(request.blif_file));
+    fl_show_Smessages(out_of_memory_text(request.blif_file, request.workers));
     return 1;
   }
 }

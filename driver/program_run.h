@@ -1,7 +1,7 @@
 #ifndef NETFOLD_DRIVER_PROGRAM_RUN_H
 #define NETFOLD_DRIVER_PROGRAM_RUN_H
 
-#include "driver/run_sequence.h"
+#include "driver/worker_plan.h"
 
 /// The whole program on the command line `argv`: options, memory bound, the
 /// run on a thread with a large stack, and the messages of a run that ran

@@ -4,21 +4,12 @@
 #include "driver/command_line.h"
 #include "driver/exploration.h"
 #include "driver/thread_workers.h"
+#include "driver/worker_plan.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
-
-/// Decides who expands states beside the run's thread, given the netlist's
-/// text (read and accepted once) and the request; both outlive the plan.
-using worker_plan_maker = std::function<worker_plan(const std::string& text, const run_request& request)>;
-
-/// Threads of this process that expand states with automata read again from
-/// the netlist's text; none when one thread is asked for, or when no
-/// automaton or thread can be made. Threads asked for by number start at
-/// once; by default they start only on a run that lasts.
-worker_plan thread_plan(const std::string& text, const run_request& request);
 
 /// The threads that expand states when `request` asks for none by number:
 /// one per processor available.

@@ -81,7 +81,13 @@ void thread_workers::shared::work(b_automaton& automaton) {
     } catch (...) {
       outcome.failure = std::current_exception();
     }
+    const bool failed = outcome.failure != nullptr;
     deliver(number, std::move(outcome));
+    // An expansion cut short (out of memory) leaves the expander's memos
+    // half made: this worker takes no more batches, and the memory of its
+    // expander goes with it. The batches after this one stay for the others;
+    // the run stops at this one's failure before it waits for them.
+    if (failed) return;
   }
 }
 

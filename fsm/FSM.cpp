@@ -4,6 +4,7 @@
 
 #include "util/list_helpers.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -27,6 +28,26 @@ std::vector<std::vector<int>> transitions_by_pre_state(const FSM_transition* tra
     if (pre_state >= 0 && pre_state < states_number) groups[pre_state].push_back(t);
   }
   return groups;
+}
+
+// The variables of a product of literals, read off its one path (a constant
+// has none). The actions are such a product as a rule, and the manager
+// would keep the support of every node asked about: the products of outputs
+// can be as many as the states.
+std::vector<long> cube_variables(bddpp_manager& manager, const bdd& cube) {
+  std::vector<long> variables;
+  const bdd_node* node = cube.node();
+  int link = cube.link_type();
+  while (node != manager.terminal) {
+    variables.push_back(manager.index_of_id[node->var_id]);
+    if (node->then_node == manager.terminal && link == -1) {
+      link *= node->else_link_type;
+      node = node->else_node;
+    } else {
+      node = node->then_node;
+    }
+  }
+  return variables;
 }
 
 }  // namespace
@@ -62,12 +83,26 @@ FSM_transition& FSM_transition::operator=(const FSM_transition& other) {
 }
 
 std::list<int> FSM_transition::get_ident_actions_list(int count, std::string* names) const {
-  std::list<int> emitted;
+  if (manager == nullptr) return {};
+  std::vector<long> variables;
+  for (int i = 0; i < count; ++i) variables.push_back(manager->Index_var_by_name(names[i]));
+  const std::vector<int> emitted = emitted_positions(variables);
+  return std::list<int>(emitted.begin(), emitted.end());
+}
+
+std::vector<int> FSM_transition::emitted_positions(const std::vector<long>& variables) const {
+  std::vector<int> emitted;
   if (manager == nullptr) return emitted;
-  for (int i = 0; i < count; ++i) {
-    if (manager->Variable_awaited(actions, manager->Index_var_by_name(names[i])))
-      emitted.push_back(i);
+  emitted.reserve(variables.size());
+  if (actions.node() == nullptr || !manager->Bdd_is_cube(actions)) {
+    for (std::size_t i = 0; i < variables.size(); ++i)
+      if (manager->Variable_awaited(actions, variables[i])) emitted.push_back(static_cast<int>(i));
+    return emitted;
   }
+  const std::vector<long> present = cube_variables(*manager, actions);
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    if (std::find(present.begin(), present.end(), variables[i]) != present.end())
+      emitted.push_back(static_cast<int>(i));
   return emitted;
 }
 

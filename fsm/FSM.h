@@ -54,6 +54,9 @@ class FSM_transition {
   /// The positions i in 0 .. count-1, increasing, for which the actions
   /// depend on the variable named names[i].
   std::list<int> get_ident_actions_list(int count, std::string* names) const;
+  /// The positions i, increasing, for which the actions depend on the
+  /// variable at index variables[i] (-1 for none).
+  std::vector<int> emitted_positions(const std::vector<long>& variables) const;
 };
 
 /// The item of a decision-tree node: an inner node tests variable_index, a

@@ -64,10 +64,18 @@ class condition_rows_maker {
   std::vector<int> literals;
 };
 
-std::string output_column(const FSM_transition& transition, std::vector<std::string>& actions) {
-  std::string column(actions.size(), '0');
-  for (int index : transition.get_ident_actions_list(static_cast<int>(actions.size()), actions.data()))
-    column[index] = '1';
+// `output_variables` are the outputs' variables in the writer's manager,
+// found by name for a transition of another.
+std::string output_column(const FSM_transition& transition, const automaton_description& description,
+                          const std::vector<long>& output_variables) {
+  std::vector<long> variables_by_name;
+  if (transition.manager != description.manager && transition.manager != nullptr)
+    for (const std::string& output : description.outputs)
+      variables_by_name.push_back(transition.manager->Index_var_by_name(output));
+  std::string column(output_variables.size(), '0');
+  for (int position :
+       transition.emitted_positions(variables_by_name.empty() ? output_variables : variables_by_name))
+    column[position] = '1';
   return column;
 }
 
@@ -123,9 +131,11 @@ class kiss_writer : public automaton_writer {
   kiss_writer(const automaton_description& description, const spool_maker& make_spool)
       : description(description), table_lines(make_spool()) {
     // Without a manager there is no transition to write.
-    if (description.manager != nullptr)
-      make_rows.emplace(*description.manager, description.inputs.data(), static_cast<int>(description.inputs.size()),
-                        description.irredundant_conditions);
+    if (description.manager == nullptr) return;
+    make_rows.emplace(*description.manager, description.inputs.data(), static_cast<int>(description.inputs.size()),
+                      description.irredundant_conditions);
+    for (const std::string& output : description.outputs)
+      output_variables.push_back(description.manager->Index_var_by_name(output));
   }
 
   bool initial_state_first() const override { return true; }
@@ -135,7 +145,8 @@ class kiss_writer : public automaton_writer {
     for (std::size_t t = 0; t < count; ++t) {
       const FSM_transition& transition = transitions[t];
       const std::string& outputs = output_columns.get(
-          transition.actions, [&](const bdd&) { return output_column(transition, description.outputs); });
+          transition.actions,
+          [&](const bdd&) { return output_column(transition, description, output_variables); });
       const condition_rows& rows = rows_of_condition.get(transition.expression_trans,
                                                          [&](const bdd& f) { return (*make_rows)(f); });
       write_rows(table_lines->stream(), rows, description.inputs.size(), transition.pre_state - 1,
@@ -163,6 +174,7 @@ class kiss_writer : public automaton_writer {
   automaton_description description;
   std::unique_ptr<spool> table_lines;
   std::optional<condition_rows_maker> make_rows;
+  std::vector<long> output_variables;
   bdd_memo<condition_rows> rows_of_condition;
   bdd_memo<std::string> output_columns;
   std::size_t rows_number = 0;

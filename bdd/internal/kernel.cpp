@@ -181,7 +181,24 @@ const bdd_support* bdd_kernel_state::intern_support(const long* first, const lon
   support_storage.push_back(std::move(ids));
   support_headers.push_back(std::move(header));
   supports.insert(support_headers.back().get());
+  support_ids += static_cast<std::size_t>(probe.size);
   return support_headers.back().get();
+}
+
+std::size_t bdd_kernel_state::support_bytes() const {
+  // A set's header, its array's pointer and the hash table's node and bucket.
+  constexpr std::size_t bytes_per_set = sizeof(bdd_support) + sizeof(long*) + 4 * sizeof(void*);
+  return support_ids * sizeof(long) + support_headers.size() * bytes_per_set;
+}
+
+// The empty set, made first, stays: the constructor's empty_support names it.
+void bdd_kernel_state::forget_supports() {
+  for_each_allocated_node([&](bdd_node* n) { n->support = n->var_id < 0 ? empty_support : nullptr; });
+  supports.clear();
+  support_storage.resize(1);
+  support_headers.resize(1);
+  supports.insert(empty_support);
+  support_ids = 0;
 }
 
 std::uint32_t bdd_kernel_state::next_visit_stamp() {

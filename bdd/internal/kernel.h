@@ -244,6 +244,11 @@ class bdd_kernel_state {
 
   /// The interned support set equal to the ascending ids [first, last).
   const bdd_support* intern_support(const long* first, const long* last);
+  /// What the interned support sets take.
+  std::size_t support_bytes() const;
+  /// Forgets every support set but the empty one: each node finds its own
+  /// again when asked.
+  void forget_supports();
 
   bddpp_manager* owner;
   bdd_internal::edge one;
@@ -310,6 +315,7 @@ class bdd_kernel_state {
   std::unordered_set<const bdd_support*, support_hash, support_equal> supports;
   std::vector<std::unique_ptr<long[]>> support_storage;
   std::vector<std::unique_ptr<bdd_support>> support_headers;
+  std::size_t support_ids = 0;  // in support_storage
 };
 
 namespace bdd_internal {

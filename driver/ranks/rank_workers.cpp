@@ -4,6 +4,7 @@
 #include "driver/batch_transport.h"
 #include "driver/interrupt_cleanup.h"
 #include "driver/ranks/rank_messages.h"
+#include "driver/run_sequence.h"
 #include "driver/thread_workers.h"
 #include "util/formspp.h"
 

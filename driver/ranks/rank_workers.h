@@ -1,7 +1,7 @@
 #ifndef NETFOLD_DRIVER_RANKS_RANK_WORKERS_H
 #define NETFOLD_DRIVER_RANKS_RANK_WORKERS_H
 
-#include "driver/run_sequence.h"
+#include "driver/worker_plan.h"
 
 #include <string>
 #include <vector>

@@ -171,6 +171,14 @@ std::vector<fixed_case> fixed_cases() {
        }, false, -1},
       // A next state that no equation gives is no function either.
       {"undefined next state", {"a"}, {"z"}, {}, [](circuit& c) { c.define("z", c.var("a")); }, false, -1},
+      // Outputs that show the latch, as it is and negated, and a latch that
+      // toggles: values read off the state's literals.
+      {"outputs that show the latch", {"a"}, {"y", "z"}, {}, [](circuit& c) {
+         bddpp_manager& m = *c.manager();
+         c.define("n", m.Bdd_not(c.var("s")));
+         c.define("y", c.var("s"));
+         c.define("z", m.Bdd_not(c.var("s")));
+       }, true, 1},
   };
 }
 
@@ -209,6 +217,6 @@ TEST_P(CompactFixed, ClassesOfTheInitialState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompactClasses, CompactFixed, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(CompactClasses, CompactFixed, ::testing::Range(0, 6));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -85,3 +86,32 @@ TEST(BddCollector, ASmallStoreIsNotWorthCollecting) {
 }
 
 }  // namespace
+
+// Functions of ever new supports (a product of outputs per state) leave
+// their support sets behind; a collection past a bound forgets them, and
+// the functions alive then, older than the collector or kept, find theirs
+// again.
+TEST(BddCollector, SupportsAskedForBeforeACollectionAreRightAfterIt) {
+  bddpp_manager m;
+  std::vector<bdd> x;
+  for (int i = 0; i < 24; ++i) x.push_back(m.New_var_last("x" + std::to_string(i)));
+  const bdd older = m.Bdd_and(x[3], x[17]);
+  EXPECT_EQ(m.set_of_index_depend_on(older), (std::set<long>{3, 17}));
+  bdd_collector collector(&m);
+  bdd kept;
+  for (std::uint32_t subset = 1; subset < (1u << 18); ++subset) {
+    bdd product = x[18 + subset % 6];
+    for (int i = 17; i >= 0; --i)
+      if ((subset >> i & 1) != 0) product = m.Bdd_and(x[i], product);
+    m.set_of_index_depend_on(product);
+    if (subset == 5) kept = product;
+  }
+  const std::set<long> kept_support = m.set_of_index_depend_on(kept);
+  EXPECT_EQ(kept_support, (std::set<long>{0, 2, 23}));
+  collector.keep(kept);
+  collector.collect();
+  EXPECT_EQ(m.set_of_index_depend_on(kept), kept_support);
+  EXPECT_EQ(m.set_of_index_depend_on(older), (std::set<long>{3, 17}));
+  EXPECT_EQ(m.set_of_index_depend_on(m.Bdd_or(x[5], x[9])), (std::set<long>{5, 9}));
+  EXPECT_TRUE(m.set_of_index_depend_on(m.Bdd_one()).empty());
+}

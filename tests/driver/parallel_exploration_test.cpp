@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
@@ -197,6 +199,43 @@ TEST(ParallelExploration, AnInterruptStopsEveryWorkerAndKeepsThePreviousFiles) {
   EXPECT_FALSE(has_partial_file(directory));
   for (const char* suffix : {".kiss2", ".doc"}) EXPECT_EQ(read_file(directory + "/s1196" + suffix), "previous\n");
 }
+
+#ifndef NETFOLD_SANITIZED_BUILD  // the bound is an address-space cap, which it cannot have
+// s1196's table under NETFOLD_MEMORY=300M, with `threads` (the default
+// when empty).
+run_outcome run_s1196_under_300_mib(const std::string& threads) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif"));
+  std::vector<std::string> arguments{netfold_path(), "n", "-compact", "-kiss"};
+  if (!threads.empty()) arguments.insert(arguments.end(), {"-j", threads});
+  setenv("NETFOLD_MEMORY", "300M", 1);
+  run_outcome outcome{run_process(arguments, directory), {read_file(directory + "/n.kiss2")}};
+  unsetenv("NETFOLD_MEMORY");
+  return outcome;
+}
+
+// A bound that one thread fits and two do not: -j 2 stops and says that
+// fewer threads need less; the default, which starts threads of its own
+// when there are processors for them, finishes as one thread does.
+TEST(ParallelExploration, TheDefaultFinishesUnderABoundThatOnlyOneThreadFits) {
+  cpu_set_t processors;
+  if (sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) < 2)
+    GTEST_SKIP() << "one processor: the default starts no thread";
+  const run_outcome one = run_s1196_under_300_mib("1");
+  ASSERT_EQ(one.process.exit_code, 0) << one.process.err;
+  const run_outcome two = run_s1196_under_300_mib("2");
+  EXPECT_EQ(two.process.exit_code, 1);
+  EXPECT_NE(two.process.err.find("with 2 threads, each of which takes memory of its own: fewer threads (-j) "
+                                 "would need less; the outputs were not replaced"),
+            std::string::npos)
+      << two.process.err;
+  const run_outcome by_default = run_s1196_under_300_mib("");
+  EXPECT_EQ(by_default.process.exit_code, 0) << by_default.process.err;
+  EXPECT_TRUE(by_default.process.err == one.process.err) << by_default.process.err;
+  EXPECT_TRUE(by_default.files[0] == one.files[0]);
+  EXPECT_TRUE(without_timing_figures(by_default.process.out) == without_timing_figures(one.process.out));
+}
+#endif
 
 TEST(ParallelExploration, ThreadCountsOutsideOneTo1024AreRefused) {
   const std::string directory = make_temporary_directory();

@@ -174,6 +174,32 @@ TEST(FsmTransition, EmittedOutputsAreTheNamesTheActionsDependOn) {
   EXPECT_EQ(bare.get_ident_actions_list(4, names), std::list<int>{});
 }
 
+// Products are read off their path, other functions by their support: both
+// give the variables the actions depend on.
+TEST(FsmTransition, EmittedPositionsAreTheVariablesTheActionsDependOn) {
+  Automaton automaton({"q", "x", "v", "y"});
+  bddpp_manager& m = automaton.manager;
+  const std::vector<long> variables = {m.Index_var_by_name("y"), -1, m.Index_var_by_name("x"),
+                                       m.Index_var_by_name("v"), m.Index_var_by_name("q")};
+  const bdd x = automaton.var("x"), v = automaton.var("v"), y = automaton.var("y");
+  const struct {
+    const char* what;
+    bdd actions;
+    std::vector<int> positions;
+  } cases[] = {
+      {"product", automaton.all(x, y), {0, 2}},
+      {"product with a negative literal", automaton.all(m.Bdd_not(v), y), {0, 3}},
+      {"single literal", v, {3}},
+      {"not a product", m.Bdd_or(x, v), {2, 3}},
+      {"false", automaton.zero(), {}},
+      {"true", automaton.one(), {}},
+  };
+  for (const auto& c : cases) {
+    FSM_transition transition(&m, 1, 1, automaton.one(), c.actions);
+    EXPECT_EQ(transition.emitted_positions(variables), c.positions) << c.what;
+  }
+}
+
 TEST(FsmInputs, OutOfRangeInputIsReportedAndNamedQuestionMark) {
   auto ex = fsm_test::make_ex();
   EXPECT_EQ(ex->fsm->get_input(0), "a");

@@ -1,0 +1,48 @@
+#ifndef NETFOLD_DRIVER_BATCH_SCHEDULING_H
+#define NETFOLD_DRIVER_BATCH_SCHEDULING_H
+
+// The scheduling of batches of states on workers, for an exploration that
+// numbers the states and takes the workers' results in state order.
+
+#include <cstddef>
+#include <string>
+
+class batch_result_reader;
+class batch_transport;
+
+/// What the scheduling needs of the exploration that numbers the states.
+class state_numbering {
+ public:
+  virtual ~state_numbering() = default;
+  /// The states found so far.
+  virtual std::size_t states_found() const = 0;
+  /// The states expanded so far: the first ones in number order.
+  virtual std::size_t states_expanded() const = 0;
+  /// The bytes of a batch of the states numbered first, first + 1, ...
+  virtual std::string batch_of_states(std::size_t first, std::size_t count) const = 0;
+  /// Takes the next state from `reader`, as if it were expanded here; false,
+  /// leaving it unexpanded, when its evaluation failed on the worker.
+  virtual bool take_expanded_state(batch_result_reader& reader) = 0;
+};
+
+/// How the workers' part of an exploration ended.
+enum class batches_end {
+  all_expanded,       ///< every state found was expanded
+  evaluation_failed,  ///< the next state's evaluation failed on a worker
+  memory_short        ///< the workers stopped to leave the memory to the run
+};
+
+/// Sends the states found and not expanded to `workers` in batches, as many
+/// in flight as keep them busy, and hands their results to `numbering` in
+/// state order until every state is expanded or the next one failed. With
+/// `alone_when_memory_runs_short`, stops once the memory runs short or a
+/// worker runs out of it. The workers are stopped on return.
+batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& reader, batch_transport& workers,
+                              bool alone_when_memory_runs_short);
+
+/// Whether the run takes more than half of its memory bound: each worker
+/// takes about what the run's own thread does, so one thread alone may
+/// still finish where several would not.
+bool memory_runs_short();
+
+#endif
