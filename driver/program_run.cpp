@@ -50,7 +50,8 @@ bool read_memory_bound(memory_bound& bound) {
 }
 
 // Before the exploration ends no output file has been touched: the message
-// says so, with how far the run went and what it took.
+// says so, with how far the run went and what it took. The advice on threads
+// comes only once the exploration, where threads take memory, has begun.
 std::string out_of_memory_text(const std::string& blif_file, std::size_t threads) {
   const std::string start = "netfold: out of memory while processing " + blif_file;
   const exploration_progress progress = progress_so_far();
@@ -61,7 +62,7 @@ std::string out_of_memory_text(const std::string& blif_file, std::size_t threads
                                             : "reading the netlist took ";
   return start + ": " + what + mebibytes_text(peak_resident_memory()) + " of the " +
          memory_bound_text("this run") +
-         (threads > 1 ? " with " + std::to_string(threads) + " threads, each of which takes memory of its own: "
+         (threads > 1 && progress.started ? " with " + std::to_string(threads) + " threads, each of which takes memory of its own: "
                                                              "fewer threads (-j) would need less"
                       : "") +
          "; the outputs were not replaced";
