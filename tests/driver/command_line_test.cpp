@@ -37,6 +37,7 @@ const std::string help =
     "      -kiss : generate an automaton in kiss2 format\n\n"
     "      -dot : generate a picture of the automaton in dot format\n\n"
     "      -compact : one transition per next state and outputs of each state\n\n"
+    "      -minimize : the minimal automaton, states that no input sequence tells apart merged\n\n"
     "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) "
     "leads to\n\n"
     "      -j N : N threads expand the states (by default one per processor available);\n"
