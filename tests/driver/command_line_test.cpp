@@ -92,6 +92,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
   struct Case {
     std::vector<const char*> argv;
     bool doc, oc, morvik, kiss, dot, compact;
+    bool minimize = false;
   };
   const Case cases[] = {
       {{"netfold", "adder"}, false, false, false, false, false, false},
@@ -100,6 +101,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
       {{"netfold", "adder", "-dot", "-kiss", "-dot"}, false, false, false, true, true, false},
       {{"netfold", "adder", "-compact", "-kiss", "-compact"}, false, false, false, true, false, true},
       {{"netfold", "adder", "-compact"}, false, false, false, false, false, true},
+      {{"netfold", "adder", "-minimize", "-kiss", "-minimize"}, false, false, false, true, false, false, true},
   };
   for (const Case& c : cases) {
     run_request request;
@@ -111,6 +113,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
     EXPECT_EQ(request.kiss, c.kiss);
     EXPECT_EQ(request.dot, c.dot);
     EXPECT_EQ(request.compact, c.compact);
+    EXPECT_EQ(request.minimize, c.minimize);
   }
 }
 
