@@ -1,5 +1,7 @@
 #include "driver/minimized_outputs.h"
 
+#include "bdd/collector.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -17,6 +19,7 @@ int minimized_outputs::write_to(streaming_outputs& outputs) {
   std::vector<FSM_transition> transitions;
   int states_number = 0;
   int state = 0;
+  bdd_collector written_collector(exploration);
   while (minimal->next_state(state, merged)) {
     transitions.clear();
     for (const class_transition& t : merged) {
@@ -27,6 +30,10 @@ int minimized_outputs::write_to(streaming_outputs& outputs) {
       states_number = std::max({states_number, state + 1, next + 1});
     }
     outputs.add_state(state, transitions);
+    // The writers hold no function from one state to the next; what this
+    // state's conditions made in the exploration's manager goes.
+    transitions.clear();
+    if (written_collector.due()) written_collector.collect();
   }
   return states_number;
 }

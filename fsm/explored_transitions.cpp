@@ -1,7 +1,5 @@
 #include "fsm/explored_transitions.h"
 
-#include "bdd/collector.h"
-
 #include <stdexcept>
 
 namespace {
@@ -15,6 +13,7 @@ std::uintptr_t key_of(const bdd& f) {
 explored_transitions::explored_transitions(bddpp_manager* exploration)
     : exploration(exploration),
       own(std::make_unique<bddpp_manager>(exploration)),
+      own_collector(std::make_unique<bdd_collector>(own.get())),
       imported_collections(bdd_collections_of(exploration)),
       serial_forms(exploration) {}
 
@@ -48,12 +47,17 @@ std::uint32_t explored_transitions::imported(const bdd& f) {
 }
 
 void explored_transitions::add_state(const std::vector<FSM_transition>& transitions) {
-  for (const FSM_transition& t : transitions)
-    recorded.push_back({static_cast<std::uint32_t>(t.post_state), imported(t.expression_trans), imported(t.actions)});
-  state_starts.push_back(recorded.size());
+  for (const FSM_transition& t : transitions) {
+    if ((recorded & chunk_mask) == 0) chunks.push_back(std::make_unique<transition[]>(chunk_mask + 1));
+    chunks.back()[recorded & chunk_mask] = {static_cast<std::uint32_t>(t.post_state), imported(t.expression_trans),
+                                            imported(t.actions)};
+    ++recorded;
+  }
+  state_starts.push_back(recorded);
 }
 
-std::size_t explored_transitions::bytes() const {
-  return recorded.capacity() * sizeof(transition) + state_starts.capacity() * sizeof(std::size_t) +
-         functions.capacity() * sizeof(bdd) + numbers.size() * 4 * sizeof(std::uintptr_t);
+void explored_transitions::reclaim_when_due() {
+  if (!own_collector->due()) return;
+  for (const bdd& f : functions) own_collector->keep(f);
+  own_collector->collect();
 }

@@ -9,6 +9,7 @@
 // transition takes three 32-bit numbers.
 
 #include "bdd/bddpp.h"
+#include "bdd/collector.h"
 #include "bdd/serial_form.h"
 #include "fsm/FSM.h"
 
@@ -42,10 +43,13 @@ class explored_transitions {
   /// The number of states recorded.
   std::size_t states() const { return state_starts.size() - 1; }
   /// The number of transitions recorded.
-  std::size_t transitions() const { return recorded.size(); }
-  /// The transitions of `state` (from 1), in the order recorded.
-  const transition* first_of(std::size_t state) const { return recorded.data() + state_starts[state - 1]; }
-  const transition* end_of(std::size_t state) const { return recorded.data() + state_starts[state]; }
+  std::size_t transitions() const { return recorded; }
+  /// The transitions of `state` (from 1), in the order recorded, are those
+  /// numbered from first_of(state) to end_of(state), end excluded.
+  std::size_t first_of(std::size_t state) const { return state_starts[state - 1]; }
+  std::size_t end_of(std::size_t state) const { return state_starts[state]; }
+  /// The transition numbered `number`.
+  const transition& at(std::size_t number) const { return chunks[number >> chunk_bits][number & chunk_mask]; }
 
   /// The manager the kept functions live in.
   bddpp_manager& manager() const { return *own; }
@@ -53,8 +57,11 @@ class explored_transitions {
   const bdd& function(std::uint32_t number) const { return functions[number]; }
   /// The number of f, a function of manager(), given it when new.
   std::uint32_t number_of(const bdd& f);
-  /// The memory the transitions and the functions' numbers take, in bytes.
-  std::size_t bytes() const;
+  /// Reclaims the nodes of manager() that no numbered function uses, when
+  /// enough were made since the last time: the unions the minimisation
+  /// builds leave many behind. Handles on other nodes must not be kept
+  /// across the call.
+  void reclaim_when_due();
 
  private:
   /// The number of f, a function of the exploration's manager.
@@ -62,6 +69,7 @@ class explored_transitions {
 
   bddpp_manager* exploration;
   std::unique_ptr<bddpp_manager> own;
+  std::unique_ptr<bdd_collector> own_collector;
   std::vector<bdd> functions;
   // Numbers by node, the low bit of the key for a complemented link.
   std::unordered_map<std::uintptr_t, std::uint32_t> numbers;
@@ -70,7 +78,12 @@ class explored_transitions {
   std::uint64_t imported_collections = 0;
   bdd_serial_forms serial_forms;
   std::string serial_bytes;
-  std::vector<transition> recorded;
+  // The transitions in chunks of a fixed size, which never move: a vector
+  // that doubles would hold its old and new arrays at once while it grows.
+  static constexpr unsigned chunk_bits = 16;
+  static constexpr std::size_t chunk_mask = (std::size_t(1) << chunk_bits) - 1;
+  std::vector<std::unique_ptr<transition[]>> chunks;
+  std::size_t recorded = 0;
   // Where each state's transitions start in `recorded`, and the end.
   std::vector<std::size_t> state_starts{0};
 };

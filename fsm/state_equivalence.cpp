@@ -6,24 +6,32 @@
 void merged_transitions(explored_transitions& explored, std::size_t state,
                         const std::vector<std::uint32_t>& class_of, std::vector<class_transition>& merged) {
   merged.clear();
-  for (const explored_transitions::transition* t = explored.first_of(state); t != explored.end_of(state); ++t)
-    merged.push_back({class_of[t->next], t->outputs, t->condition});
+  for (std::size_t number = explored.first_of(state); number < explored.end_of(state); ++number) {
+    const explored_transitions::transition& t = explored.at(number);
+    merged.push_back({class_of[t.next], t.outputs, t.condition});
+  }
   std::sort(merged.begin(), merged.end(), [](const class_transition& a, const class_transition& b) {
     if (a.outputs != b.outputs) return a.outputs < b.outputs;
     if (a.next_class != b.next_class) return a.next_class < b.next_class;
     return a.condition < b.condition;
   });
+  // Only the whole union of a group is numbered: the partial ones would
+  // fill the table of numbers for nothing.
   bddpp_manager& manager = explored.manager();
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < merged.size(); ++i) {
-    if (kept > 0 && merged[kept - 1].outputs == merged[i].outputs &&
-        merged[kept - 1].next_class == merged[i].next_class) {
-      class_transition& into = merged[kept - 1];
-      into.condition = explored.number_of(
-          manager.Bdd_or(explored.function(into.condition), explored.function(merged[i].condition)));
-      continue;
+  for (std::size_t first = 0, end = 0; first < merged.size(); first = end) {
+    end = first + 1;
+    while (end < merged.size() && merged[end].outputs == merged[first].outputs &&
+           merged[end].next_class == merged[first].next_class)
+      ++end;
+    class_transition group = merged[first];
+    if (end - first > 1) {
+      bdd condition = explored.function(group.condition);
+      for (std::size_t i = first + 1; i < end; ++i)
+        condition = manager.Bdd_or(condition, explored.function(merged[i].condition));
+      group.condition = explored.number_of(condition);
     }
-    merged[kept++] = merged[i];
+    merged[kept++] = group;
   }
   merged.resize(kept);
 }
@@ -37,14 +45,13 @@ using word = std::uint32_t;
 struct predecessor_lists {
   explicit predecessor_lists(const explored_transitions& explored) : starts(explored.states() + 2, 0) {
     const std::size_t states = explored.states();
-    for (std::size_t state = 1; state <= states; ++state)
-      for (auto t = explored.first_of(state); t != explored.end_of(state); ++t) ++starts[t->next + 1];
+    for (std::size_t number = 0; number < explored.transitions(); ++number) ++starts[explored.at(number).next + 1];
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     predecessors.resize(explored.transitions());
     std::vector<std::size_t> filled(starts.begin(), starts.end() - 1);
     for (std::size_t state = 1; state <= states; ++state)
-      for (auto t = explored.first_of(state); t != explored.end_of(state); ++t)
-        predecessors[filled[t->next]++] = static_cast<word>(state);
+      for (std::size_t number = explored.first_of(state); number < explored.end_of(state); ++number)
+        predecessors[filled[explored.at(number).next]++] = static_cast<word>(state);
   }
   std::vector<std::size_t> starts;
   std::vector<word> predecessors;
@@ -107,6 +114,7 @@ class signatures {
   }
   /// Adds the signature of `state` and returns its number.
   std::size_t add(word state, const std::vector<word>& class_of) {
+    explored.reclaim_when_due();
     merged_transitions(explored, state, class_of, merged);
     std::uint64_t hash = 0x9e3779b97f4a7c15u;
     for (const class_transition& t : merged) {
