@@ -3,6 +3,27 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// The union of the conditions of merged[first .. end), by pairs: the
+// partial unions stay small, where adding one condition at a time to a
+// growing union rebuilds it every time.
+bdd union_of(bddpp_manager& manager, const explored_transitions& explored, const std::vector<class_transition>& merged,
+             std::size_t first, std::size_t end) {
+  thread_local std::vector<bdd> parts;
+  parts.clear();
+  for (std::size_t i = first; i < end; ++i) parts.push_back(explored.function(merged[i].condition));
+  while (parts.size() > 1) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = manager.Bdd_or(parts[i], parts[i + 1]);
+    if (parts.size() % 2 == 1) parts[kept++] = parts.back();
+    parts.resize(kept);
+  }
+  return parts[0];
+}
+
+}  // namespace
+
 void merged_transitions(explored_transitions& explored, std::size_t state,
                         const std::vector<std::uint32_t>& class_of, std::vector<class_transition>& merged) {
   merged.clear();
@@ -25,12 +46,7 @@ void merged_transitions(explored_transitions& explored, std::size_t state,
            merged[end].next_class == merged[first].next_class)
       ++end;
     class_transition group = merged[first];
-    if (end - first > 1) {
-      bdd condition = explored.function(group.condition);
-      for (std::size_t i = first + 1; i < end; ++i)
-        condition = manager.Bdd_or(condition, explored.function(merged[i].condition));
-      group.condition = explored.number_of(condition);
-    }
+    if (end - first > 1) group.condition = explored.number_of(union_of(manager, explored, merged, first, end));
     merged[kept++] = group;
   }
   merged.resize(kept);
