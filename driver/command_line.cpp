@@ -30,6 +30,7 @@ std::string help_text() {
          "      -kiss : generate an automaton in kiss2 format\n\n" +
          "      -dot : generate a picture of the automaton in dot format\n\n" +
          "      -compact : one transition per next state and outputs of each state\n\n" +
+         "      -minimize : the minimal automaton, states that no input sequence tells apart merged\n\n" +
          "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) leads to\n\n" +
          "      -j N : N threads expand the states (by default one per processor available);\n" +
          "         the outputs are the same for every N\n\n" +
@@ -63,6 +64,8 @@ bool set_option(const std::string& argument, run_request& request) {
     request.dot = true;
   } else if (argument == "-compact") {
     request.compact = true;
+  } else if (argument == "-minimize") {
+    request.minimize = true;
   } else {
     return false;
   }

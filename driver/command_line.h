@@ -20,6 +20,8 @@ struct run_request {
   bool kiss = false;
   bool dot = false;
   bool compact = false;  ///< one transition per next state and outputs
+  /// The minimal automaton: states no input sequence tells apart merged.
+  bool minimize = false;
   /// The input that resets the circuit, "" for none: the automaton starts in
   /// the state one clock edge with it asserted leads to.
   std::string reset_input;

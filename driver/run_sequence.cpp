@@ -5,6 +5,7 @@
 #include "driver/automaton_copies.h"
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
+#include "driver/minimized_outputs.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
 #include "driver/reset_start.h"
@@ -65,15 +66,20 @@ std::vector<requested_output> requested_outputs(const run_request& request) {
 int explore_and_write(b_automaton& automaton, const run_request& request, const worker_plan& workers) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
   streaming_outputs outputs;
+  // With -minimize the explored transitions are kept, and the minimal
+  // automaton goes to the writers once the exploration is over.
+  std::unique_ptr<minimized_outputs> minimized;
   int states_number = 0;
   std::optional<state_registers> registers = explore_reachable_states(
       automaton, request.base_name, mode,
       [&](automaton_description description) {
-        description.irredundant_conditions = request.compact;
+        description.irredundant_conditions = request.compact || request.minimize;
         description.warn_empty_actions = !request.compact;
+        if (request.minimize) minimized = std::make_unique<minimized_outputs>(description.manager);
         return outputs.open(requested_outputs(request), description);
       },
       [&](int state, std::vector<FSM_transition>& transitions) {
+        if (minimized != nullptr) return minimized->add_state(transitions);
         for (const FSM_transition& transition : transitions)
           states_number = std::max({states_number, transition.pre_state + 1, transition.post_state + 1});
         outputs.add_state(state, transitions);
@@ -84,6 +90,10 @@ int explore_and_write(b_automaton& automaton, const run_request& request, const 
   // not the circuit's: nothing is written.
   if (report_combinational_loop(automaton)) return 1;
   automaton_totals totals;
+  if (minimized != nullptr) {
+    states_number = minimized->write_to(outputs);
+    totals.merged = [&](int state) { return minimized->members_of(state); };
+  }
   totals.states_number = states_number;
   totals.variables_number = static_cast<int>(automaton.manager_associe()->nb_vars);
   totals.registers = &*registers;

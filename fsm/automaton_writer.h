@@ -48,14 +48,26 @@ struct automaton_description {
   bool warn_empty_actions = true;
 };
 
+/// The explored states a state of a minimal automaton stands for: the
+/// first few by number, and how many there are.
+struct merged_states {
+  std::vector<int> first;
+  std::size_t count = 0;
+};
+
 /// What a writer learns only at the end.
 struct automaton_totals {
   /// 1 + the greatest state number of a transition; 0 without transitions.
   int states_number = 0;
   /// The manager's variable count.
   int variables_number = 0;
-  /// The latch values of the states, when known.
+  /// The latch values of the states, when known; those of the explored
+  /// states when the automaton is a minimal one.
   const state_registers* registers = nullptr;
+  /// Set when the automaton is a minimal one: the explored states each of
+  /// its states stands for, which the KISS2 table and the picture show in
+  /// place of latch values.
+  std::function<merged_states(int state)> merged;
 };
 
 /// One output format, fed in two streams that each keep their own order:

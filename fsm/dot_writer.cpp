@@ -3,6 +3,7 @@
 #include "fsm/automaton_writer.h"
 
 #include "fsm/internal/bdd_memo.h"
+#include "fsm/internal/merged_state_texts.h"
 #include "fsm/internal/register_fields.h"
 
 #include <algorithm>
@@ -140,12 +141,26 @@ std::string state_label(int state, const std::vector<std::string>& register_text
   return '"' + label + '"';
 }
 
-void write_state(std::ostream& os, int state, bool initial, const std::vector<bool>& values,
-                 const std::vector<register_field>& fields) {
+// A state of a minimal automaton: its number, then a line per explored
+// state it stands for, "4: q=3 r=0", and how many more.
+std::string merged_state_label(int state, const merged_states& members, const state_registers& registers,
+                               const std::vector<register_field>& fields) {
+  std::string label = std::to_string(state);
+  for (std::string text : member_texts(members, registers, fields)) {
+    const std::size_t values = text.find(" (");
+    if (values != std::string::npos) text = text.substr(0, values) + ": " + text.substr(values + 2, text.size() - values - 3);
+    label += "\\n" + escaped(shortened(text));
+  }
+  const std::string more = more_members_text(members);
+  if (!more.empty()) label += "\\n" + escaped(more);
+  return '"' + label + '"';
+}
+
+void write_state(std::ostream& os, int state, bool initial, const std::string& label) {
   os << "  " << state;
   std::vector<std::string> attributes;
   if (initial) attributes.push_back("shape=doublecircle");
-  if (!values.empty()) attributes.push_back("label=" + state_label(state, register_field_texts(fields, values)));
+  if (!label.empty()) attributes.push_back("label=" + label);
   for (std::size_t a = 0; a < attributes.size(); ++a) os << (a == 0 ? " [" : ", ") << attributes[a];
   if (!attributes.empty()) os << ']';
   os << ";\n";
@@ -175,11 +190,18 @@ class dot_writer : public automaton_writer {
        << "  node [shape=circle];\n";
     // Without transitions the initial state is still there to draw.
     int last_state = totals.states_number > 0 ? totals.states_number - 1 : description.initial_state;
-    const std::vector<register_field> fields =
-        totals.registers != nullptr ? register_fields_of(totals.registers->names()) : std::vector<register_field>();
+    const state_registers none;
+    const state_registers& registers = totals.registers != nullptr ? *totals.registers : none;
+    const std::vector<register_field> fields = register_fields_of(registers.names());
     for (int s = 1; s <= last_state; ++s) {
-      const std::vector<bool> values = fields.empty() ? std::vector<bool>() : totals.registers->values_of(s);
-      write_state(os, s, s == description.initial_state, values, fields);
+      const std::vector<bool> values =
+          fields.empty() || totals.merged ? std::vector<bool>() : registers.values_of(s);
+      std::string label;
+      if (totals.merged)
+        label = merged_state_label(s, totals.merged(s), registers, fields);
+      else if (!values.empty())
+        label = state_label(s, register_field_texts(fields, values));
+      write_state(os, s, s == description.initial_state, label);
     }
     edges->copy_to(os);
     os << "}\n";

@@ -3,6 +3,7 @@
 #include "fsm/automaton_writer.h"
 
 #include "fsm/internal/bdd_memo.h"
+#include "fsm/internal/merged_state_texts.h"
 #include "fsm/internal/register_fields.h"
 
 #include <list>
@@ -100,16 +101,34 @@ void write_names_comment(std::ostream& os, const char* title, const std::vector<
   os << '\n';
 }
 
+// A state of a minimal automaton names the explored states it stands for.
+void write_merged_states(std::ostream& os, const automaton_totals& totals, int states) {
+  const state_registers none;
+  const state_registers& registers = totals.registers != nullptr ? *totals.registers : none;
+  const std::vector<register_field> fields = register_fields_of(registers.names());
+  for (int state = 1; state <= states; ++state) {
+    const merged_states members = totals.merged(state);
+    os << "# state " << state - 1 << ": explored";
+    const std::vector<std::string> texts = member_texts(members, registers, fields);
+    for (std::size_t i = 0; i < texts.size(); ++i) os << (i == 0 ? " " : ", ") << texts[i];
+    const std::string more = more_members_text(members);
+    if (!more.empty()) os << ' ' << more;
+    os << '\n';
+  }
+}
+
 // Comment lines, which KISS2 readers skip, make the table readable without
 // the netlist: the names of the input and output columns, and the latch
 // values of each of the `states` states that has them, under the table's
 // state number.
-void write_comments(std::ostream& os, const automaton_description& description, const state_registers* registers,
+void write_comments(std::ostream& os, const automaton_description& description, const automaton_totals& totals,
                     int states) {
   std::vector<std::string> input_names;
   for (const FSM_input& input : description.inputs) input_names.push_back(input.my_name());
   write_names_comment(os, "inputs", input_names);
   write_names_comment(os, "outputs", description.outputs);
+  if (totals.merged) return write_merged_states(os, totals, states);
+  const state_registers* registers = totals.registers;
   if (registers == nullptr || registers->names().empty()) return;
   const std::vector<register_field> fields = register_fields_of(registers->names());
   for (int state = 1; state <= states; ++state) {
@@ -159,7 +178,7 @@ class kiss_writer : public automaton_writer {
     // Without transitions the reset state is still a state.
     const int initial_state = description.initial_state;
     int states = totals.states_number > 0 ? totals.states_number - 1 : (initial_state > 0 ? initial_state : 0);
-    write_comments(os, description, totals.registers, states);
+    write_comments(os, description, totals, states);
     os << ".i " << description.inputs.size() << '\n'
        << ".o " << description.outputs.size() << '\n'
        << ".p " << rows_number << '\n'

@@ -38,6 +38,7 @@ const std::string help =
     "      -kiss : generate an automaton in kiss2 format\n\n"
     "      -dot : generate a picture of the automaton in dot format\n\n"
     "      -compact : one transition per next state and outputs of each state\n\n"
+    "      -minimize : the minimal automaton, states that no input sequence tells apart merged\n\n"
     "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) "
     "leads to\n\n"
     "      -j N : N threads expand the states (by default one per processor available);\n"
@@ -92,6 +93,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
   struct Case {
     std::vector<const char*> argv;
     bool doc, oc, morvik, kiss, dot, compact;
+    bool minimize = false;
   };
   const Case cases[] = {
       {{"netfold", "adder"}, false, false, false, false, false, false},
@@ -100,6 +102,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
       {{"netfold", "adder", "-dot", "-kiss", "-dot"}, false, false, false, true, true, false},
       {{"netfold", "adder", "-compact", "-kiss", "-compact"}, false, false, false, true, false, true},
       {{"netfold", "adder", "-compact"}, false, false, false, false, false, true},
+      {{"netfold", "adder", "-minimize", "-kiss", "-minimize"}, false, false, false, true, false, false, true},
   };
   for (const Case& c : cases) {
     run_request request;
@@ -111,6 +114,7 @@ TEST(CommandLine, AcceptedArgumentsSetEachFlagOnceWhateverTheOrder) {
     EXPECT_EQ(request.kiss, c.kiss);
     EXPECT_EQ(request.dot, c.dot);
     EXPECT_EQ(request.compact, c.compact);
+    EXPECT_EQ(request.minimize, c.minimize);
   }
 }
 
