@@ -71,6 +71,8 @@ int explore_and_write(b_automaton& automaton, const run_request& request, const 
       [&](automaton_description description) {
         description.irredundant_conditions = request.compact;
         description.warn_empty_actions = !request.compact;
+        description.reset_input = request.reset_input;
+        description.reset_active_low = request.reset_active_low;
         return outputs.open(requested_outputs(request), description);
       },
       [&](int state, std::vector<FSM_transition>& transitions) {
