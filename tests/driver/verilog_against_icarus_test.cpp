@@ -177,6 +177,19 @@ std::vector<std::string> picture_register_names(const std::string& dot) {
   return names;
 }
 
+// The width in pixels of the picture as dot -Tpng draws it, read from the
+// PNG header; -1 when dot fails.
+long png_width(const std::string& dot_text) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/p.dot", dot_text);
+  if (netfold_test::run_process({"dot", "-Tpng", "p.dot", "-o", "p.png"}, directory).exit_code != 0) return -1;
+  const std::string png = read_file(directory + "/p.png");
+  if (png.size() < 24) return -1;
+  long width = 0;
+  for (int b = 16; b < 20; ++b) width = width * 256 + static_cast<unsigned char>(png[b]);
+  return width;
+}
+
 void expect_names(const std::vector<std::string>& shown, const std::vector<std::string>& expected,
                   const std::string& where) {
   std::vector<std::string> sorted_shown = shown, sorted_expected = expected;
@@ -201,6 +214,11 @@ TEST_P(DesignWithRegisters, KeepsEveryRegistersNameAndAgreesWithIcarus) {
   EXPECT_EQ(result.synthesis.err.find("$abc$"), std::string::npos) << result.synthesis.err;
   expect_names(table_register_names(result.table), design.registers, "the table's state lines");
   expect_names(picture_register_names(result.picture), design.registers, "the picture's initial state");
+  if (!find_program({"dot"}).empty()) {
+    const long width = png_width(result.picture);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 2500) << "pixels";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(VerilogRoute, DesignWithRegisters,
