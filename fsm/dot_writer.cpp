@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -195,12 +196,11 @@ bdd reset_literal(const automaton_description& description) {
 // transition.
 std::vector<std::vector<FSM_transition>> by_state(const FSM_transition* transitions, std::size_t count) {
   std::vector<std::vector<FSM_transition>> states;
+  std::map<int, std::size_t> position;
   for (std::size_t t = 0; t < count; ++t) {
-    auto same = std::find_if(states.begin(), states.end(), [&](const std::vector<FSM_transition>& state) {
-      return state.front().pre_state == transitions[t].pre_state;
-    });
-    if (same == states.end()) same = states.insert(states.end(), std::vector<FSM_transition>());
-    same->push_back(transitions[t]);
+    const auto [found, added] = position.emplace(transitions[t].pre_state, states.size());
+    if (added) states.emplace_back();
+    states[found->second].push_back(transitions[t]);
   }
   return states;
 }

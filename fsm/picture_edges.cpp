@@ -1,27 +1,34 @@
 #include "fsm/internal/picture_edges.h"
 
+#include <map>
+#include <tuple>
+
 namespace {
 
-bool same_move(const picture_edge& edge, const FSM_transition& transition) {
-  return edge.from == transition.pre_state && edge.to == transition.post_state &&
-         edge.first->actions == transition.actions;
+// A move: the state reached and the outputs' function.
+using move_key = std::tuple<int, int, const bdd_node*, int>;
+
+move_key move_of(const FSM_transition& transition) {
+  return {transition.pre_state, transition.post_state, transition.actions.node(), transition.actions.link_type()};
 }
 
 }  // namespace
 
+// A state may have tens of thousands of transitions: each finds its edge
+// by its move in a map.
 std::vector<picture_edge> merged_edges(const FSM_transition* transitions, std::size_t count) {
   std::vector<picture_edge> edges;
+  std::map<move_key, std::size_t> edge_of_move;
   for (std::size_t t = 0; t < count; ++t) {
     const FSM_transition& transition = transitions[t];
-    picture_edge* found = nullptr;
-    for (picture_edge& edge : edges)
-      if (same_move(edge, transition)) found = &edge;
-    if (found == nullptr) {
+    const auto [found, added] = edge_of_move.emplace(move_of(transition), edges.size());
+    if (added) {
       edges.push_back({transition.pre_state, transition.post_state, transition.expression_trans, &transition});
       continue;
     }
+    picture_edge& edge = edges[found->second];
     if (transition.manager != nullptr)
-      found->condition = transition.manager->Bdd_or(found->condition, transition.expression_trans);
+      edge.condition = transition.manager->Bdd_or(edge.condition, transition.expression_trans);
   }
   return edges;
 }
