@@ -209,10 +209,10 @@ std::vector<std::vector<FSM_transition>> by_state(const FSM_transition* transiti
 // as ellipses, which hold a line of registers in less width than circles:
 // a picture of tens of states stays within a screen's width. The initial
 // state has a double outline: netfold's automata have no final state that
-// the usual meaning of that mark could be confused with. The edges wait in a spool for
-// the nodes, which come first and are known at the end; with a reset, a
-// second spool holds them as drawn once the reset's move is said in the
-// title, until a state shows that it cannot be.
+// the usual meaning of that mark could be confused with. The edges wait in
+// a spool for the nodes, which come first and are known at the end; with a
+// reset, a second spool holds them as drawn once the reset's move is said
+// in the title, until a state shows that it cannot be.
 class dot_writer : public automaton_writer {
  public:
   dot_writer(const automaton_description& description, const spool_maker& make_spool)
