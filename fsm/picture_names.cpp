@@ -25,10 +25,11 @@ const std::string& picture_names::shown(const std::string& name) {
   return shown_.emplace(name, drawn).first->second;
 }
 
-// Two names that begin and end alike keep more of their characters, and a
-// name that no shorter form tells apart is drawn whole.
+// Two names that begin and end alike keep more of their characters, twice
+// as many at each try so that names of thousands of characters alike cost
+// a few tries, and a name that no shorter form tells apart is drawn whole.
 std::string picture_names::unique_short_form(const std::string& name) const {
-  for (std::size_t kept = longest_drawn - 3; kept + 3 < name.size(); ++kept) {
+  for (std::size_t kept = longest_drawn - 3; kept + 3 < name.size(); kept *= 2) {
     const std::string candidate = cut_in_the_middle(name, kept);
     if (drawn_.count(candidate) == 0 && shown_.count(candidate) == 0) return candidate;
   }
