@@ -1,6 +1,6 @@
 # The two set-up commands of a fresh machine:
-#   make demo   installs what is missing, builds netfold and runs it on the
-#               bundled example netlist
+#   make demo   installs what is missing, builds netfold alone (no test) and
+#               runs it on the bundled example netlist
 #   make check  installs what is missing, builds and runs the whole test suite,
 #               then again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #               the runs with several threads under ThreadSanitizer,
@@ -20,27 +20,34 @@ SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: demo check deps build check-release check-sanitized check-threads check-fuzz
+.PHONY: demo check deps configure build build-tool check-release check-sanitized check-threads check-fuzz
 
 deps:
 	bash scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-demo: build
+# The program alone: the test suite is built by make check.
+build-tool: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target netfold
+
+demo: build-tool
 	mkdir -p $(DEMO_DIR)
 	cp examples/tog.blif $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ../driver/netfold tog -doc -oc -morvik -kiss -dot 2> tog.trace
 	@echo
-	@echo "netfold explored examples/tog.blif; its automaton is in:"
+	@echo "netfold explored examples/tog.blif (copied to $(DEMO_DIR)/tog.blif) and wrote:"
 	@echo "  $(DEMO_DIR)/tog.doc   readable listing"
 	@echo "  $(DEMO_DIR)/tog.oc    OC automaton"
 	@echo "  $(DEMO_DIR)/tog.mvk   morvik automaton"
 	@echo "  $(DEMO_DIR)/tog.kiss2 KISS2 state table"
 	@echo "  $(DEMO_DIR)/tog.dot   Graphviz picture (dot -Tsvg tog.dot -o tog.svg)"
-	@echo "  ($(DEMO_DIR)/tog.trace holds the input-splitting trace)"
+	@echo "  $(DEMO_DIR)/tog.log   what the netlist reader skipped (empty here)"
+	@echo "  $(DEMO_DIR)/tog.trace standard error: how each state's inputs were split, and the writers' warnings"
 
 check: check-release check-sanitized check-threads check-fuzz
 

@@ -76,6 +76,8 @@ int explore_and_write(b_automaton& automaton, const run_request& request, const 
         description.irredundant_conditions = request.compact || request.minimize;
         description.warn_empty_actions = !request.compact;
         if (request.minimize) minimized = std::make_unique<minimized_outputs>(description.manager);
+        description.reset_input = request.reset_input;
+        description.reset_active_low = request.reset_active_low;
         return outputs.open(requested_outputs(request), description);
       },
       [&](int state, std::vector<FSM_transition>& transitions) {

@@ -151,9 +151,11 @@ class FSM {
 
   /// Writes the automaton as a Graphviz digraph: one node per state,
   /// labelled with its number and its latch values when the automaton has
-  /// them, the initial one double-circled; one edge per transition labelled
-  /// "condition / outputs" as in the readable listing, names outside the
-  /// plain characters between single quotes; returns os.
+  /// them, the initial one with a double outline; one edge per next state
+  /// and outputs of a state, labelled "condition / outputs", the condition
+  /// the union of its transitions' in the notation of the readable listing,
+  /// names outside the plain characters between single quotes and long
+  /// names shortened with a legend under the title; returns os.
   std::ostream& DOT_put(std::ostream& os) const;
 
  private:

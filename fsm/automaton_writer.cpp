@@ -45,8 +45,10 @@ automaton_description description_of(const FSM& fsm) {
 }
 
 void write_whole_automaton(const FSM& fsm, automaton_writer& writer, std::ostream& os) {
+  std::vector<FSM_transition> transitions;
   for (const FSM_transition* transition : transition_order(fsm, writer.initial_state_first()))
-    writer.add_transitions(transition, 1);
+    transitions.push_back(*transition);
+  writer.add_transitions(transitions.data(), transitions.size());
   if (writer.needs_decision_trees()) {
     BTree<FSM_dec_node>** trees = fsm.built_decision_trees();
     for (int s = 0; s < fsm.states_number; ++s) writer.add_state_tree(s, *trees[s]);

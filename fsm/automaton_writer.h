@@ -46,6 +46,10 @@ struct automaton_description {
   bool irredundant_conditions = false;
   /// As FSM::warn_empty_actions.
   bool warn_empty_actions = true;
+  /// The input the run started from a reset of (-reset), "" for none, and
+  /// whether it is active at 0; the picture says the reset's move once.
+  std::string reset_input;
+  bool reset_active_low = false;
 };
 
 /// The explored states a state of a minimal automaton stands for: the
@@ -71,8 +75,9 @@ struct automaton_totals {
 };
 
 /// One output format, fed in two streams that each keep their own order:
-/// the transitions in the order of their numbers, and the states' decision
-/// trees in the order of the state numbers from 0.
+/// the transitions in the order of their numbers, every transition of a
+/// state in one call, and the states' decision trees in the order of the
+/// state numbers from 0.
 class automaton_writer {
  public:
   virtual ~automaton_writer() = default;

@@ -4,12 +4,16 @@
 
 #include "fsm/internal/bdd_memo.h"
 #include "fsm/internal/merged_state_texts.h"
+#include "fsm/internal/picture_edges.h"
+#include "fsm/internal/picture_names.h"
 #include "fsm/internal/register_fields.h"
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,26 +52,37 @@ std::string label_name(const std::string& name) {
   return text + "'";
 }
 
-// "condition / outputs" in the notation of the readable listing, "+"
-// between products, "." between literals and "!" before a negated one,
-// with the names written by label_name. A text is made once per function.
+// An edge's label, "condition / outputs": the condition a sum of products
+// in the notation of the readable listing, "+" between products, "."
+// between literals and "!" before a negated one; the outputs as the nodes
+// show registers, a vector of outputs as one number ("count=2"), a single
+// output by its name when it is 1; no " / " when nothing is shown. Names
+// are written by label_name as the picture draws them. A text is made once
+// per function.
 class edge_labels {
  public:
-  explicit edge_labels(bool irredundant_conditions) : irredundant_conditions(irredundant_conditions) {}
+  edge_labels(const std::vector<std::string>& outputs, picture_names& names)
+      : output_names(outputs), output_fields(register_fields_of(outputs)), names(names) {}
 
-  std::string of(const FSM_transition& transition) {
+  std::string of(const bdd& condition, const FSM_transition& transition) {
     if (transition.manager == nullptr) return "";
-    bddpp_manager& manager = *transition.manager;
-    const std::string& condition = conditions.get(transition.expression_trans, [&](const bdd& f) {
-      return sum_text(manager, f, irredundant_conditions);
-    });
-    return condition + " / " + outputs.get(transition.actions, [&](const bdd& f) { return sum_text(manager, f, false); });
+    const std::string& emitted = outputs_of(transition);
+    return condition_of(condition) + (emitted.empty() ? "" : " / " + emitted);
+  }
+
+  const std::string& condition_of(const bdd& condition) {
+    return conditions.get(condition, [&](const bdd& f) { return sum_text(*f.manager_ref(), f); });
+  }
+
+  const std::string& outputs_of(const FSM_transition& transition) {
+    if (transition.manager == nullptr) return no_outputs;
+    return outputs.get(transition.actions, [&](const bdd&) { return output_text(transition); });
   }
 
  private:
-  static std::string sum_text(bddpp_manager& manager, const bdd& f, bool irredundant) {
+  std::string sum_text(bddpp_manager& manager, const bdd& f) {
     std::list<bdd> cover;
-    condition_cover(manager, f, irredundant, 1, cover);
+    condition_cover(manager, f, true, 1, cover);
     if (cover.empty()) return "0";
     std::string text;
     for (const bdd& product : cover) {
@@ -79,7 +94,7 @@ class edge_labels {
 
   // The literals of a cube from its top variable down, in increasing index
   // order as the listing writes them.
-  static std::string product_text(bddpp_manager& manager, const bdd& cube) {
+  std::string product_text(bddpp_manager& manager, const bdd& cube) {
     if (manager.Bdd_is_zero_tautologic(cube)) return "0";
     if (manager.Bdd_is_one_tautologic(cube)) return "1";
     std::string text;
@@ -88,44 +103,48 @@ class edge_labels {
       const bool negated = manager.Bdd_is_zero_tautologic(positive);
       if (!text.empty()) text += '.';
       if (negated) text += '!';
-      text += label_name(manager.Name_var_by_index(manager.Bdd_if_index(rest)));
+      text += label_name(names.shown(manager.Name_var_by_index(manager.Bdd_if_index(rest))));
       rest = negated ? manager.Bdd_else(rest) : positive;
     }
     return text;
   }
 
-  bool irredundant_conditions;
+  std::string output_text(const FSM_transition& transition) {
+    std::vector<bool> values(output_names.size(), false);
+    for (int index : transition.get_ident_actions_list(static_cast<int>(output_names.size()), output_names.data()))
+      values[index] = true;
+    std::string text;
+    for (const register_field& field : output_fields) {
+      const bool single = field.latches.size() == 1;
+      if (single && !values[field.latches[0]]) continue;
+      if (!text.empty()) text += ' ';
+      text += label_name(names.shown(field.name));
+      if (!single) text += '=' + register_field_value(field, values);
+    }
+    return text;
+  }
+
+  std::vector<std::string> output_names;
+  std::vector<register_field> output_fields;
+  picture_names& names;
   bdd_memo<std::string> conditions;
   bdd_memo<std::string> outputs;
+  const std::string no_outputs;
 };
 
 // A state node's label: its number, then its registers "name=value", as
-// many on a line as fit, a register too long for a line cut in its middle,
-// and the lines beyond the last shown replaced by "...".
+// many on a line as fit, and the lines beyond the last shown replaced by
+// "...". Long names are shortened by picture_names, with the legend.
 constexpr std::size_t label_line_width = 30;
 constexpr std::size_t most_register_lines = 8;
-
-bool continues_a_character(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
-// The cuts fall between UTF-8 characters, which Graphviz would otherwise
-// warn about.
-std::string shortened(const std::string& text) {
-  if (text.size() <= label_line_width) return text;
-  const std::size_t kept = label_line_width - 3;
-  std::size_t head_end = kept / 2, tail_start = text.size() - (kept - kept / 2);
-  while (head_end > 0 && continues_a_character(text[head_end])) --head_end;
-  while (tail_start < text.size() && continues_a_character(text[tail_start])) ++tail_start;
-  return text.substr(0, head_end) + "..." + text.substr(tail_start);
-}
 
 std::vector<std::string> register_lines(const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
   for (const std::string& text : texts) {
-    const std::string shown = shortened(text);
-    if (!lines.empty() && lines.back().size() + 1 + shown.size() <= label_line_width)
-      lines.back() += ' ' + shown;
+    if (!lines.empty() && lines.back().size() + 1 + text.size() <= label_line_width)
+      lines.back() += ' ' + text;
     else
-      lines.push_back(shown);
+      lines.push_back(text);
   }
   if (lines.size() > most_register_lines) {
     lines.resize(most_register_lines);
@@ -134,84 +153,171 @@ std::vector<std::string> register_lines(const std::vector<std::string>& texts) {
   return lines;
 }
 
+std::vector<std::string> register_texts(const std::vector<register_field>& fields, const std::vector<bool>& values,
+                                        picture_names& names) {
+  std::vector<std::string> texts;
+  for (const register_field& field : fields)
+    texts.push_back(names.shown(field.name) + '=' + register_field_value(field, values));
+  return texts;
+}
+
 // Graphviz's "\n" breaks the label's lines.
-std::string state_label(int state, const std::vector<std::string>& register_texts) {
-  std::string label = std::to_string(state);
-  for (const std::string& line : register_lines(register_texts)) label += "\\n" + escaped(line);
+std::string lines_label(const std::vector<std::string>& lines) {
+  std::string label;
+  for (const std::string& line : lines) label += (label.empty() ? "" : "\\n") + escaped(line);
   return '"' + label + '"';
 }
 
-// A state of a minimal automaton: its number, then a line per explored
-// state it stands for, "4: q=3 r=0", and how many more.
-std::string merged_state_label(int state, const merged_states& members, const state_registers& registers,
-                               const std::vector<register_field>& fields) {
-  std::string label = std::to_string(state);
+// A state of a minimal automaton: a line per explored state it stands
+// for, "4: q=3 r=0", and how many more.
+std::vector<std::string> merged_state_lines(const merged_states& members, const state_registers& registers,
+                                            const std::vector<register_field>& fields) {
+  std::vector<std::string> lines;
   for (std::string text : member_texts(members, registers, fields)) {
     const std::size_t values = text.find(" (");
     if (values != std::string::npos) text = text.substr(0, values) + ": " + text.substr(values + 2, text.size() - values - 3);
-    label += "\\n" + escaped(shortened(text));
+    lines.push_back(text);
   }
   const std::string more = more_members_text(members);
-  if (!more.empty()) label += "\\n" + escaped(more);
-  return '"' + label + '"';
+  if (!more.empty()) lines.push_back(more);
+  return lines;
 }
 
-void write_state(std::ostream& os, int state, bool initial, const std::string& label) {
+// The lines of a label after the state's number come ready made.
+void write_state(std::ostream& os, int state, bool initial, std::vector<std::string> lines) {
   os << "  " << state;
   std::vector<std::string> attributes;
-  if (initial) attributes.push_back("shape=doublecircle");
-  if (!label.empty()) attributes.push_back("label=" + label);
+  if (initial) attributes.push_back("peripheries=2");
+  if (!lines.empty()) {
+    lines.insert(lines.begin(), std::to_string(state));
+    attributes.push_back("label=" + lines_label(lines));
+  }
   for (std::size_t a = 0; a < attributes.size(); ++a) os << (a == 0 ? " [" : ", ") << attributes[a];
   if (!attributes.empty()) os << ']';
   os << ";\n";
 }
 
-// States keep the numbers of the readable listing. The initial state is drawn
-// with a double circle: netfold's automata have no final state that the usual
-// meaning of that mark could be confused with. The edges wait in a spool for
-// the nodes, which come first and are known at the end.
+// The reset's literal when it is active, from the description; the empty
+// handle without a reset.
+bdd reset_literal(const automaton_description& description) {
+  if (description.reset_input.empty() || description.manager == nullptr) return bdd();
+  bddpp_manager& manager = *description.manager;
+  const long index = manager.Index_var_by_name(description.reset_input);
+  if (index < 0) return bdd();
+  const bdd variable = manager.Bdd_var_by_index(index);
+  return description.reset_active_low ? manager.Bdd_not(variable) : variable;
+}
+
+// The transitions of each state, states in the order of their first
+// transition.
+std::vector<std::vector<FSM_transition>> by_state(const FSM_transition* transitions, std::size_t count) {
+  std::vector<std::vector<FSM_transition>> states;
+  std::map<int, std::size_t> position;
+  for (std::size_t t = 0; t < count; ++t) {
+    const auto [found, added] = position.emplace(transitions[t].pre_state, states.size());
+    if (added) states.emplace_back();
+    states[found->second].push_back(transitions[t]);
+  }
+  return states;
+}
+
+// States keep the numbers of the readable listing, drawn from top to bottom
+// as ellipses, which hold a line of registers in less width than circles:
+// a picture of tens of states stays within a screen's width. The initial
+// state has a double outline: netfold's automata have no final state that
+// the usual meaning of that mark could be confused with. The edges wait in
+// a spool for the nodes, which come first and are known at the end; with a
+// reset, a second spool holds them as drawn once the reset's move is said
+// in the title, until a state shows that it cannot be.
 class dot_writer : public automaton_writer {
  public:
   dot_writer(const automaton_description& description, const spool_maker& make_spool)
-      : description(description), labels(description.irredundant_conditions), edges(make_spool()) {}
+      : description(description),
+        labels(description.outputs, names),
+        fold(reset_literal(description), description.initial_state),
+        edges(make_spool()),
+        folded_edges(description.reset_input.empty() ? nullptr : make_spool()) {}
 
+  // A state's transitions all come in one call.
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
-    std::ostream& os = edges->stream();
-    for (std::size_t t = 0; t < count; ++t)
-      os << "  " << transitions[t].pre_state << " -> " << transitions[t].post_state
-         << " [label=" << quoted(labels.of(transitions[t])) << "];\n";
+    for (const std::vector<FSM_transition>& state : by_state(transitions, count)) {
+      const std::vector<picture_edge> merged = merged_edges(state.data(), state.size());
+      for (const picture_edge& edge : merged) write_edge(edges->stream(), edge, edge.condition);
+      if (folded_edges != nullptr && fold.add_state(merged, [&](const picture_edge& edge) {
+            return labels.outputs_of(*edge.first);
+          }))
+        write_folded(merged);
+    }
   }
 
   void finish(const automaton_totals& totals, std::ostream& os) override {
-    os << "digraph " << quoted(description.name) << " {\n"
-       << "  label=" << quoted(description.name) << ";\n"
-       << "  labelloc=t;\n"
-       << "  rankdir=LR;\n"
-       << "  node [shape=circle];\n";
     // Without transitions the initial state is still there to draw.
-    int last_state = totals.states_number > 0 ? totals.states_number - 1 : description.initial_state;
-    const state_registers none;
-    const state_registers& registers = totals.registers != nullptr ? *totals.registers : none;
-    const std::vector<register_field> fields = register_fields_of(registers.names());
-    for (int s = 1; s <= last_state; ++s) {
-      const std::vector<bool> values =
-          fields.empty() || totals.merged ? std::vector<bool>() : registers.values_of(s);
-      std::string label;
-      if (totals.merged)
-        label = merged_state_label(s, totals.merged(s), registers, fields);
-      else if (!values.empty())
-        label = state_label(s, register_field_texts(fields, values));
-      write_state(os, s, s == description.initial_state, label);
-    }
-    edges->copy_to(os);
+    const int last_state = totals.states_number > 0 ? totals.states_number - 1 : description.initial_state;
+    const bool folded = folded_edges != nullptr && fold.holds(last_state);
+    std::ostringstream nodes;
+    write_states(nodes, totals, last_state);
+    os << "digraph " << quoted(description.name) << " {\n"
+       << "  label=" << lines_label(title(folded)) << ";\n"
+       << "  labelloc=t;\n"
+       << "  node [shape=ellipse];\n"
+       << nodes.str();
+    (folded ? folded_edges : edges)->copy_to(os);
     os << "}\n";
     os.flush();
   }
 
  private:
+  void write_edge(std::ostream& os, const picture_edge& edge, const bdd& condition) {
+    os << "  " << edge.from << " -> " << edge.to << " [label=" << quoted(labels.of(condition, *edge.first)) << "];\n";
+  }
+
+  // The edges for the reset inactive, those left without a condition
+  // dropped.
+  void write_folded(const std::vector<picture_edge>& merged) {
+    for (const picture_edge& edge : merged) {
+      const bdd condition = fold.without_reset(edge.condition);
+      if (!condition.manager_ref()->Bdd_is_zero_tautologic(condition))
+        write_edge(folded_edges->stream(), edge, condition);
+    }
+  }
+
+  void write_states(std::ostream& os, const automaton_totals& totals, int last_state) {
+    const std::vector<register_field> fields =
+        totals.registers != nullptr ? register_fields_of(totals.registers->names()) : std::vector<register_field>();
+    const state_registers none;
+    for (int s = 1; s <= last_state; ++s) {
+      std::vector<std::string> lines;
+      if (totals.merged)
+        lines = merged_state_lines(totals.merged(s), totals.registers != nullptr ? *totals.registers : none, fields);
+      else if (!fields.empty())
+        lines = register_lines(register_texts(fields, totals.registers->values_of(s), names));
+      write_state(os, s, s == description.initial_state, lines);
+    }
+  }
+
+  // The automaton's name, the reset's move when it is folded, then the
+  // legend of the shortened names.
+  std::vector<std::string> title(bool folded) {
+    std::vector<std::string> lines = {description.name};
+    if (folded)
+      lines.push_back("reset (" + names.shown(description.reset_input) + " = " +
+                      (description.reset_active_low ? "0" : "1") + ") from every state to " +
+                      std::to_string(description.initial_state) + reset_outputs_text());
+    for (const std::string& line : names.legend()) lines.push_back(line);
+    return lines;
+  }
+
+  std::string reset_outputs_text() const {
+    if (!fold.emits_the_same_everywhere()) return ", emitting the state's outputs";
+    return fold.outputs().empty() ? "" : " / " + fold.outputs();
+  }
+
   automaton_description description;
+  picture_names names;
   edge_labels labels;
+  reset_fold fold;
   std::unique_ptr<spool> edges;
+  std::unique_ptr<spool> folded_edges;
 };
 
 }  // namespace

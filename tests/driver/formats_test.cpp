@@ -4,6 +4,7 @@
 
 #include "support/abc_equivalence.h"
 #include "support/dot_picture.h"
+#include "support/kiss_table.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using netfold_test::abc_verdict;
@@ -130,7 +133,7 @@ TEST(Formats, AbcRefutesATableWithOneOutputChanged) {
   EXPECT_NE(verdict.find("NOT EQUIVALENT"), std::string::npos) << verdict;
 }
 
-TEST(Formats, DotRendersOneNodePerStateAndOneEdgePerTransition) {
+TEST(Formats, DotRendersOneNodePerStateAndEachEdgeDrawn) {
   static const std::string dot = find_program({"dot"});
   ASSERT_FALSE(dot.empty()) << "Graphviz is not installed (scripts/install-deps installs it)";
   const std::string netlists[] = {golden + "tog.blif", data_file("iscas89/s27.blif"), data_file("mcnc/dk14.blif"),
@@ -149,9 +152,14 @@ TEST(Formats, DotRendersOneNodePerStateAndOneEdgePerTransition) {
       return found;
     };
     EXPECT_EQ(count("class=\"node\""), number_after(doc, "nombre d'etats: ") - 1);
-    EXPECT_EQ(count("class=\"edge\""), number_after(doc, "nombre de transitions: "));
+    const std::string picture_text = read_file(directory + "/n.dot");
+    int edges = 0;
+    for (std::size_t at = picture_text.find(" -> "); at != std::string::npos; at = picture_text.find(" -> ", at + 1))
+      ++edges;
+    EXPECT_EQ(count("class=\"edge\""), edges);
+    EXPECT_LE(edges, number_after(doc, "nombre de transitions: ")) << "one edge for one or more transitions";
     EXPECT_NE(svg.find("<title>n</title>"), std::string::npos) << "the graph is labelled with the automaton's name";
-    // The initial state, and only it, is drawn with two circles.
+    // The initial state, and only it, is drawn with two outlines.
     std::smatch initial;
     ASSERT_TRUE(std::regex_search(svg, initial, std::regex("<title>1</title>\n<ellipse[^\n]*\n<ellipse")));
     EXPECT_EQ(count("<ellipse"), count("class=\"node\"") + 1);
@@ -290,4 +298,154 @@ TEST(SynthesisNetlists, ARefusedNetlistEndsTheRunWithCodeOneAndNoOutput) {
       << result.err;
   EXPECT_FALSE(file_exists(directory + "/n.kiss2"));
   EXPECT_FALSE(file_exists(directory + "/n.dot"));
+}
+
+namespace {
+
+using netfold_test::column_holds;
+using netfold_test::kiss_lines;
+
+// The names after "# inputs:" or "# outputs:" in a KISS2 table.
+std::vector<std::string> table_names(const std::string& table, const std::string& comment) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(comment, 0) != 0) continue;
+    std::istringstream words(line.substr(comment.size()));
+    std::vector<std::string> names;
+    for (std::string word; words >> word;) names.push_back(word);
+    return names;
+  }
+  return {};
+}
+
+// Checks the picture against the KISS2 table written by the same run: each
+// state has one edge per (next state, outputs), and for every input vector
+// (with `fixed` inputs held at their value) exactly one edge of the state
+// holds, leading where the table's row leads with the outputs at 1 that the
+// row emits. The table is the oracle of the transitions.
+void expect_picture_stands_for_table(const picture& drawn, const std::string& table,
+                                     const std::map<std::string, bool>& fixed = {}) {
+  const std::vector<std::string> inputs = table_names(table, "# inputs:");
+  const std::vector<std::string> outputs = table_names(table, "# outputs:");
+  std::set<std::tuple<int, int, std::set<std::string>>> moves;
+  std::map<int, std::vector<const netfold_test::picture_edge*>> edges_of;
+  for (const netfold_test::picture_edge& edge : drawn.edges) {
+    EXPECT_TRUE(moves.insert({edge.from, edge.to, emitted_names(edge.outputs)}).second)
+        << "two edges " << edge.from << " -> " << edge.to << " with the same outputs";
+    edges_of[edge.from].push_back(&edge);
+  }
+  ASSERT_LE(inputs.size(), 12u);
+  int rows_checked = 0;
+  for (const netfold_test::kiss_line& row : kiss_lines(table)) {
+    for (unsigned long vector = 0; vector < 1ul << inputs.size(); ++vector) {
+      if (!column_holds(row.inputs, vector)) continue;
+      std::map<std::string, bool> values;
+      bool kept = true;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        values[inputs[i]] = (vector >> i) & 1;
+        if (fixed.count(inputs[i]) != 0) kept = kept && fixed.at(inputs[i]) == values[inputs[i]];
+      }
+      if (!kept) continue;
+      std::set<std::string> emitted;
+      for (std::size_t o = 0; o < outputs.size(); ++o)
+        if (row.outputs[o] == '1') emitted.insert(outputs[o]);
+      int taken = 0;
+      for (const netfold_test::picture_edge* edge : edges_of[row.current + 1]) {
+        if (!sum_holds(edge->condition, values)) continue;
+        ++taken;
+        EXPECT_EQ(edge->to, row.next + 1) << "state " << row.current + 1 << ", inputs " << vector;
+        EXPECT_EQ(emitted_names(edge->outputs), emitted) << "state " << row.current + 1 << ", inputs " << vector;
+      }
+      EXPECT_EQ(taken, 1) << "state " << row.current + 1 << ", inputs " << vector;
+      ++rows_checked;
+    }
+  }
+  EXPECT_GT(rows_checked, 0);
+}
+
+const char* const picture_netlists[] = {"../driver/golden/tog",      "../driver/golden/pair", "../driver/golden/counter3",
+                                        "iscas89/s27", "mcnc/dk14", "mcnc/lion", "yosys/counter"};
+
+}  // namespace
+
+// The split of the default mode draws each of its conditions no more: one
+// edge per move, whose label is the union of the conditions, in both modes.
+TEST(Formats, PicturesDrawOneEdgePerMoveStandingForItsTransitions) {
+  for (const char* netlist : picture_netlists) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-dot", "-kiss"}, {"-dot", "-kiss", "-compact"}}) {
+      SCOPED_TRACE(std::string(netlist) + " " + options.back());
+      const std::string directory = run_on_copy(data_file(std::string(netlist) + ".blif"), options);
+      const picture drawn = read_picture(read_file(directory + "/n.dot"));
+      EXPECT_EQ(drawn.title_lines, std::vector<std::string>{"n"});
+      expect_picture_stands_for_table(drawn, read_file(directory + "/n.kiss2"));
+    }
+  }
+}
+
+namespace {
+
+// An active-low reset that clears q at once on the output, as an
+// asynchronous reset does: the reset emits nothing from every state.
+const char* const masked_by_reset =
+    ".model m\n.inputs rst_n a\n.outputs z\n.latch n q 2\n"
+    ".names rst_n q a n\n110 1\n101 1\n.names q rst_n z\n11 1\n.end\n";
+// A reset that state q=1 escapes: with r, q keeps its value.
+const char* const escaping_reset =
+    ".model m\n.inputs r a\n.outputs z\n.latch n q 0\n"
+    ".names r q a n\n11- 1\n0-1 1\n.names q z\n1 1\n.end\n";
+
+struct reset_case {
+  const char* name;
+  std::string netlist;  ///< a path, or the text itself
+  std::string reset;    ///< as -reset takes it
+  std::string folded;   ///< the title's second line, "" when the reset is drawn
+};
+
+const reset_case reset_cases[] = {
+    {"RegisterAsOutput", data_file("yosys/counter.blif"), "reset",
+     "reset (reset = 1) from every state to 1, emitting the state's outputs"},
+    {"ActiveLowEmittingNothing", masked_by_reset, "!rst_n", "reset (rst_n = 0) from every state to 1"},
+    {"OneStateEscapes", escaping_reset, "r", ""},
+};
+
+std::string netlist_file(const std::string& netlist) {
+  if (netlist.rfind(".model", 0) != 0) return netlist;
+  const std::string path = make_temporary_directory() + "/m.blif";
+  write_file(path, netlist);
+  return path;
+}
+
+}  // namespace
+
+// With -reset, the move that the reset alone decides is said once in the
+// title, and the edges stand for the reset inactive, without its literal;
+// when one state does not go to the initial state under the reset, every
+// edge is drawn with its literal.
+TEST(Formats, PicturesSayTheResetOnceWhereItDecidesAlone) {
+  for (const reset_case& test : reset_cases) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-compact"}}) {
+      SCOPED_TRACE(std::string(test.name) + (mode.empty() ? " default" : " compact"));
+      std::vector<std::string> options = {"-dot", "-kiss", "-reset", test.reset};
+      options.insert(options.end(), mode.begin(), mode.end());
+      const std::string directory = run_on_copy(netlist_file(test.netlist), options);
+      const picture drawn = read_picture(read_file(directory + "/n.dot"));
+      const std::string table = read_file(directory + "/n.kiss2");
+      const std::string reset = test.reset[0] == '!' ? test.reset.substr(1) : test.reset;
+      bool literal_drawn = false;
+      for (const netfold_test::picture_edge& edge : drawn.edges)
+        for (const auto& product : edge.condition)
+          for (const auto& literal : product) literal_drawn = literal_drawn || literal.name == reset;
+      if (test.folded.empty()) {
+        EXPECT_EQ(drawn.title_lines, std::vector<std::string>{"n"});
+        EXPECT_TRUE(literal_drawn);
+        expect_picture_stands_for_table(drawn, table);
+        continue;
+      }
+      EXPECT_EQ(drawn.title_lines, (std::vector<std::string>{"n", test.folded}));
+      EXPECT_FALSE(literal_drawn);
+      expect_picture_stands_for_table(drawn, table, {{reset, test.reset[0] == '!'}});
+      expect_rendered(directory);
+    }
+  }
 }

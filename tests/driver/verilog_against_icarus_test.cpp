@@ -3,6 +3,7 @@
 // for the Verilog source over random input sequences, with and without
 // -compact.
 
+#include "support/dot_picture.h"
 #include "support/icarus_oracle.h"
 #include "support/run_process.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -120,6 +122,111 @@ INSTANTIATE_TEST_SUITE_P(VerilogRoute, DesignWithAReset,
                          testing::Combine(testing::ValuesIn(designs_with_a_reset),
                                           testing::Values(default_mode, compact_mode)),
                          case_name);
+
+namespace {
+
+// Designs whose registers every reset style sets: each register keeps its
+// name as written, with its instance path, in the table and the picture.
+struct design_with_registers {
+  const char* name;
+  std::vector<std::string> sources;
+  std::string reset;
+  std::vector<std::string> registers;  ///< as the table and the picture show them, before "="
+};
+
+void PrintTo(const design_with_registers& design, std::ostream* out) { *out << design.name; }
+
+const std::vector<design_with_registers> designs_with_registers = {
+    {"SynchronousActiveHigh", {designs + "/handshake.v"}, "reset", {"state"}},
+    // light[1] is the output red: the latch has the output's name, as the
+    // script says.
+    {"SynchronousActiveLow", {designs + "/crossing.sv"}, "!rst_n", {"light[0]", "red"}},
+    {"SynchronousInASubmoduleOfAnotherFile",
+     {project + "/examples/blinker.v", project + "/examples/prescaler.v"}, "reset", {"light", "divide.n"}},
+    {"AsynchronousActiveLowInASubmoduleOfAnotherFile",
+     {designs + "/pulse_counter/pulse_counter.v", designs + "/pulse_counter/edge_detector.v"}, "!rst_n",
+     {"count", "ed.s1", "ed.s2"}},
+    {"AsynchronousActiveHighSettingTo1", {designs + "/alarm.v"}, "rst", {"armed", "hits"}},
+    // The outputs keep the register's name, for what the reset shows at once.
+    {"AsynchronousOnOutputs", {designs + "/registered_outputs.v"}, "rst", {"phase_reg", "odd_reg"}},
+};
+
+// The names before "=" in the pairs of a line "name=value name=value".
+std::vector<std::string> pair_names(const std::string& pairs) {
+  std::vector<std::string> names;
+  std::istringstream words(pairs);
+  for (std::string word; words >> word;)
+    if (const std::size_t equals = word.rfind('='); equals != std::string::npos) names.push_back(word.substr(0, equals));
+  return names;
+}
+
+std::vector<std::string> table_register_names(const std::string& table) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("# state 0: ", 0) == 0) return pair_names(line.substr(11));
+  return {};
+}
+
+std::vector<std::string> picture_register_names(const std::string& dot) {
+  const netfold_test::picture read = netfold_test::read_picture(dot);
+  std::vector<std::string> names;
+  for (const std::string& line : read.node_lines.begin()->second) {
+    const std::vector<std::string> found = pair_names(line);
+    names.insert(names.end(), found.begin(), found.end());
+  }
+  return names;
+}
+
+// The width in pixels of the picture as dot -Tpng draws it, read from the
+// PNG header; -1 when dot fails.
+long png_width(const std::string& dot_text) {
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/p.dot", dot_text);
+  if (netfold_test::run_process({"dot", "-Tpng", "p.dot", "-o", "p.png"}, directory).exit_code != 0) return -1;
+  const std::string png = read_file(directory + "/p.png");
+  if (png.size() < 24) return -1;
+  long width = 0;
+  for (int b = 16; b < 20; ++b) width = width * 256 + static_cast<unsigned char>(png[b]);
+  return width;
+}
+
+void expect_names(const std::vector<std::string>& shown, const std::vector<std::string>& expected,
+                  const std::string& where) {
+  std::vector<std::string> sorted_shown = shown, sorted_expected = expected;
+  std::sort(sorted_shown.begin(), sorted_shown.end());
+  std::sort(sorted_expected.begin(), sorted_expected.end());
+  EXPECT_EQ(sorted_shown, sorted_expected) << where;
+}
+
+using registers_and_mode = std::tuple<design_with_registers, std::vector<std::string>>;
+
+class DesignWithRegisters : public testing::TestWithParam<registers_and_mode> {};
+
+}  // namespace
+
+TEST_P(DesignWithRegisters, KeepsEveryRegistersNameAndAgreesWithIcarus) {
+  if (const std::string missing = missing_tools(); !missing.empty()) GTEST_SKIP() << missing;
+  const auto& [design, mode] = GetParam();
+  std::vector<std::string> options = {"-reset", design.reset};
+  options.insert(options.end(), mode.begin(), mode.end());
+  const route_result result = run_verilog_route(design.sources, options);
+  expect_agreement(result);
+  EXPECT_EQ(result.synthesis.err.find("$abc$"), std::string::npos) << result.synthesis.err;
+  expect_names(table_register_names(result.table), design.registers, "the table's state lines");
+  expect_names(picture_register_names(result.picture), design.registers, "the picture's initial state");
+  if (!find_program({"dot"}).empty()) {
+    const long width = png_width(result.picture);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 2500) << "pixels";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VerilogRoute, DesignWithRegisters,
+                         testing::Combine(testing::ValuesIn(designs_with_registers),
+                                          testing::Values(default_mode, compact_mode)),
+                         [](const testing::TestParamInfo<registers_and_mode>& info) {
+                           return std::string(std::get<0>(info.param).name) + mode_name(std::get<1>(info.param));
+                         });
 
 namespace {
 

@@ -239,6 +239,61 @@ TEST_F(VerilogToBlif, RegistersSetOnlyByAResetKeepAnUnknownInitialValue) {
   EXPECT_EQ(latch_initial_values(written("handshake.blif")), "222");
 }
 
+// Asynchronous sets and resets act at the clock edge through a flip-flop of
+// Yosys's own; the latch still carries the register's name, and its
+// initial value.
+const char* const set_and_reset = R"(module set_and_reset(input wire clk, input wire set, input wire rst, input wire d,
+                     output wire o);
+  reg q = 1'b0;
+  reg p;
+  always @(posedge clk or posedge set or posedge rst)
+    if (rst) q <= 1'b0; else if (set) q <= 1'b1; else q <= d;
+  always @(posedge clk or posedge rst)
+    if (rst) p <= 1'b1; else p <= q;
+  assign o = p ^ q;
+endmodule
+)";
+
+// The latch lines' current-state names and initial values, "q 0".
+std::set<std::string> latch_outputs(const std::string& netlist) {
+  std::istringstream in(netlist);
+  std::set<std::string> latches;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.size() == 6 && fields[0] == ".latch") latches.insert(fields[2] + " " + fields[5]);
+  }
+  return latches;
+}
+
+TEST_F(VerilogToBlif, AsynchronousSetsAndResetsKeepTheRegistersNamesAndInitialValues) {
+  add("set_and_reset.v", set_and_reset);
+  ASSERT_EQ(run({"set_and_reset.v"}).exit_code, 0);
+  EXPECT_EQ(latch_outputs(written("set_and_reset.blif")), (std::set<std::string>{"p 2", "q 0"}));
+}
+
+TEST_F(VerilogToBlif, ARegisterThatIsAnOutputTellsWhichNameItsFlipFlopTakesAndWhy) {
+  const ProcessResult result = run({designs + "/registered_outputs.v"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(latch_outputs(written("registered_outputs.blif")),
+            (std::set<std::string>{"phase_reg[0] 2", "phase_reg[1] 2", "odd_reg 2"}));
+  for (const char* output : {"phase", "odd"})
+    EXPECT_NE(result.err.find("note: the register " + std::string(output) +
+                              " is also an output, which its asynchronous set or reset changes at once: its "
+                              "flip-flop is named " + output + "_reg"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(VerilogToBlif, ARegisterBitNamedAfterAnOutputIsNamed) {
+  const ProcessResult result = run({designs + "/crossing.sv"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("note: no latch is named light[1]: Yosys named its latch after an output"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("light[0]"), std::string::npos) << result.err;
+}
+
 TEST_F(VerilogToBlif, MacrosAndIncludeFoldersReachThePreprocessor) {
   run_process({"mkdir", "include"}, directory);
   add("include/width.vh", "`define WIDTH 3\n");

@@ -128,7 +128,8 @@ using netfold_test::sum_holds;
 // transition's condition and outputs: names made of label syntax or of the
 // constants' digits do not read as other names, literals or constants.
 TEST(TableAndPictureWriters, EdgeLabelsReadBackToTheConditionsAndOutputsOfTheirTransitions) {
-  const std::vector<std::string> input_names = {"x", "y", "x.y", "it's", "0", "-n", "a b", "p+q/r"};
+  const std::vector<std::string> input_names = {"x", "y", "x.y", "it's", "0", "-n", "a b", "p+q/r",
+                                                "$abc$156$auto$async2sync.cc:171:execute$136"};
   const std::vector<std::string> output_names = {"a", "b", "a.b", "!q", "1", "o(1)"};
   std::vector<std::string> variables = input_names;
   variables.insert(variables.end(), output_names.begin(), output_names.end());
@@ -148,7 +149,10 @@ TEST(TableAndPictureWriters, EdgeLabelsReadBackToTheConditionsAndOutputsOfTheirT
            FSM_transition(m, 2, 1, zero_without_n, a.zero()),
            FSM_transition(m, 2, 2, m->Bdd_not(zero_without_n), a.var("o(1)")),
            FSM_transition(m, 3, 3, a.var("p+q/r"), a.var("b")),
-           FSM_transition(m, 3, 1, a.all(not_pqr, a.var("a b")), a.var("a")),
+           FSM_transition(m, 3, 1, a.all(not_pqr, a.all(a.var("a b"), a.var("$abc$156$auto$async2sync.cc:171:execute$136"))),
+                          a.var("a")),
+           FSM_transition(m, 3, 1, a.all(not_pqr, a.all(a.var("a b"), a.no("$abc$156$auto$async2sync.cc:171:execute$136"))),
+                          a.zero()),
            FSM_transition(m, 3, 2, a.all(not_pqr, a.no("a b")), a.zero())});
   const FSM& fsm = *a.fsm;
   const picture drawn = read_picture(dot(fsm));
@@ -173,6 +177,29 @@ TEST(TableAndPictureWriters, EdgeLabelsReadBackToTheConditionsAndOutputsOfTheirT
           << "inputs " << assignment;
     }
   }
+}
+
+// The split of a state into conditions is no longer drawn: transitions to
+// the same state with the same outputs are one edge, labelled by the
+// shortest sum of their conditions; a move that emits nothing has no " / ".
+TEST(TableAndPictureWriters, TransitionsOfOneMoveAreOneEdgeLabelledByTheirUnion) {
+  Automaton a({"x", "y", "o"});
+  bddpp_manager* m = &a.manager;
+  a.build("moves", {FSM_input(FSM_pure, "x"), FSM_input(FSM_pure, "y")}, {"o"},
+          {FSM_transition(m, 1, 2, a.all(a.var("x"), a.var("y")), a.var("o")),
+           FSM_transition(m, 1, 1, a.all(a.no("x"), a.var("y")), a.zero()),
+           FSM_transition(m, 1, 2, a.all(a.var("x"), a.no("y")), a.var("o")),
+           FSM_transition(m, 1, 1, a.all(a.no("x"), a.no("y")), a.zero()),
+           FSM_transition(m, 2, 1, a.var("y"), a.var("o")),
+           FSM_transition(m, 2, 1, a.no("y"), a.zero())});
+  const std::string text = dot(*a.fsm);
+  const std::string edges = text.substr(text.find("  1 -> "));
+  EXPECT_EQ(edges,
+            "  1 -> 2 [label=\"x / o\"];\n"
+            "  1 -> 1 [label=\"!x\"];\n"
+            "  2 -> 1 [label=\"y / o\"];\n"
+            "  2 -> 1 [label=\"!y\"];\n"
+            "}\n");
 }
 
 // A name with a quote has it doubled; plain names, digits first or with a
@@ -205,7 +232,7 @@ TEST(TableAndPictureWriters, StatesShowTheirRegisterValuesInTheTableAndThePictur
   EXPECT_EQ(table.substr(table.find(".i ")), golden("ex.kiss2").substr(golden("ex.kiss2").find(".i ")))
       << "the rows do not change";
   const std::string picture = dot(*ex->fsm);
-  EXPECT_NE(picture.find("  1 [shape=doublecircle, label=\"1\\nn=2 q=1\"];\n  2 [label=\"2\\nn=1 q=0\"];\n"),
+  EXPECT_NE(picture.find("  1 [peripheries=2, label=\"1\\nn=2 q=1\"];\n  2 [label=\"2\\nn=1 q=0\"];\n"),
             std::string::npos)
       << picture;
   const std::string without_registers = golden("ex.dot");
@@ -214,12 +241,15 @@ TEST(TableAndPictureWriters, StatesShowTheirRegisterValuesInTheTableAndThePictur
 }
 
 // Many registers, and long names or values: lines of at most 30
-// characters, 8 of them at most and "..." for the rest.
-TEST(TableAndPictureWriters, LongStateLabelsAreCutToAFewShortLines) {
+// characters where the pairs allow, 8 of them at most and "..." for the
+// rest; a value is never cut, and a name longer than 20 bytes is drawn
+// shortened in its middle, the legend under the title giving it in full.
+TEST(TableAndPictureWriters, LongStateLabelsShortenLongNamesWithALegendAndKeepValuesWhole) {
   Automaton a({"s"});
   a.build("long", {}, {}, {FSM_transition(&a.manager, 1, 1, a.one(), a.zero())});
   // "é" is two bytes, on both sides of the first cut.
-  std::vector<std::string> names = {"top.contrôlé.state_register_with_a_long_name"};
+  std::vector<std::string> names = {"top.contrôlé.state_register_with_a_long_name",
+                                    "top.contrôlé.state_register_with_a_longer_name"};
   for (int bit = 0; bit < 200; ++bit) names.push_back("wide[" + std::to_string(bit) + "]");
   for (int latch = 0; latch < 40; ++latch) names.push_back("r" + std::to_string(latch));
   state_registers registers(names);
@@ -227,18 +257,24 @@ TEST(TableAndPictureWriters, LongStateLabelsAreCutToAFewShortLines) {
   registers.add_state(values.data());
   a.fsm->set_state_registers(std::move(registers));
 
-  const std::vector<std::string> lines = read_picture(dot(*a.fsm)).node_lines.at(1);
-  const std::vector<std::string> expected = {"1",
-                                             "top.contrôl..._a_long_name=1",
-                                             "wide=0xffffff...ffffffffffffff",
-                                             "r0=1 r1=1 r2=1 r3=1 r4=1 r5=1",
-                                             "r6=1 r7=1 r8=1 r9=1 r10=1",
-                                             "r11=1 r12=1 r13=1 r14=1 r15=1",
-                                             "r16=1 r17=1 r18=1 r19=1 r20=1",
-                                             "r21=1 r22=1 r23=1 r24=1 r25=1",
-                                             "r26=1 r27=1 r28=1 r29=1 r30=1",
-                                             "..."};
-  EXPECT_EQ(lines, expected);
+  const picture drawn = read_picture(dot(*a.fsm));
+  const std::vector<std::string> lines = drawn.node_lines.at(1);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[3], "wide=0x" + std::string(50, 'f'));
+  EXPECT_EQ(lines[4], "r0=1 r1=1 r2=1 r3=1 r4=1 r5=1");
+  EXPECT_EQ(lines[9], "...");
+  std::map<std::string, std::string> expected_legend;
+  for (int l = 1; l <= 2; ++l) {
+    const std::string pair = lines[l];
+    ASSERT_EQ(pair.substr(pair.size() - 2), "=1") << pair;
+    const std::string drawn_name = pair.substr(0, pair.size() - 2);
+    EXPECT_LE(drawn_name.size(), 20u) << drawn_name;
+    EXPECT_NE(drawn_name.find("..."), std::string::npos) << drawn_name;
+    expected_legend[drawn_name] = names[l - 1];
+  }
+  EXPECT_NE(lines[1], lines[2]) << "names alike are told apart";
+  EXPECT_EQ(drawn.full_names, expected_legend);
+  EXPECT_EQ(drawn.title_lines.size(), 3u) << "the name, then the legend";
 }
 
 }  // namespace

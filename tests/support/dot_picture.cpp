@@ -1,5 +1,6 @@
 #include "support/dot_picture.h"
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -36,20 +37,25 @@ bool plain_character(char c) {
 }
 
 // The grammar of an edge label:
-//   label   = sum " / " sum
+//   label   = sum [ " / " outputs ]
 //   sum     = product { "+" product }
 //   product = "0" | "1" | literal { "." literal }
 //   literal = [ "!" ] name
+//   outputs = output { " " output }
+//   output  = name [ "=" value ]
 //   name    = plain character { plain character } | "'" { character | "''" } "'"
 class label_reader {
  public:
   explicit label_reader(const std::string& text) : text(text) {}
 
-  void read(label_sum& condition, label_sum& outputs) {
+  void read(label_sum& condition, label_outputs& outputs) {
     condition = sum();
-    expect(" / ");
-    outputs = sum();
-    if (at != text.size()) fail("text after the outputs");
+    outputs.clear();
+    if (take(" / ")) {
+      do outputs.push_back(output());
+      while (take(" "));
+    }
+    if (at != text.size()) fail("\" / \" or the end of the label");
   }
 
  private:
@@ -64,6 +70,13 @@ class label_reader {
       products.push_back(product());
     } while (take("+"));
     return products;
+  }
+
+  label_output output() {
+    label_output read{name(), ""};
+    if (take("="))
+      while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at]))) read.value += text[at++];
+    return read;
   }
 
   label_product product() {
@@ -119,20 +132,49 @@ class label_reader {
 
 }  // namespace
 
-void read_edge_label(const std::string& label, label_sum& condition, label_sum& outputs) {
+void read_edge_label(const std::string& label, label_sum& condition, label_outputs& outputs) {
   label_reader(label).read(condition, outputs);
 }
 
+namespace {
+
+// The legend's lines, "shortened = full", after the title's first line.
+std::map<std::string, std::string> legend_of(const std::vector<std::string>& title) {
+  std::map<std::string, std::string> names;
+  for (std::size_t l = 1; l < title.size(); ++l)
+    if (const std::size_t equals = title[l].find(" = "); equals != std::string::npos && title[l].rfind("reset (", 0) != 0)
+      names[title[l].substr(0, equals)] = title[l].substr(equals + 3);
+  return names;
+}
+
+void give_names_in_full(picture_edge& edge, const std::map<std::string, std::string>& full_names) {
+  auto full = [&](std::string& name) {
+    if (auto found = full_names.find(name); found != full_names.end()) name = found->second;
+  };
+  for (label_product& product : edge.condition)
+    for (label_literal& literal : product) full(literal.name);
+  for (label_output& output : edge.outputs) full(output.name);
+}
+
+}  // namespace
+
 picture read_picture(const std::string& dot) {
+  static const std::regex title_line(R"re(  label="(.*)";)re");
   static const std::regex edge_line(R"re(  (\d+) -> (\d+) \[label="(.*)"\];)re");
   static const std::regex node_line(R"re(  (\d+)( \[(.*)\])?;)re");
   static const std::regex node_label(R"re(label="(.*)"$)re");
   picture result;
   for (const std::string& line : lines_of(dot)) {
     std::smatch match;
+    if (std::regex_match(line, match, title_line)) {
+      result.title_lines = lines_of(unescaped(match[1]));
+      result.full_names = legend_of(result.title_lines);
+      continue;
+    }
     if (std::regex_match(line, match, edge_line)) {
       picture_edge edge{std::stoi(match[1]), std::stoi(match[2]), {}, {}};
       read_edge_label(unescaped(match[3]), edge.condition, edge.outputs);
+      give_names_in_full(edge, result.full_names);
       result.edges.push_back(edge);
       continue;
     }
@@ -155,13 +197,35 @@ bool sum_holds(const label_sum& sum, const std::map<std::string, bool>& values) 
   return false;
 }
 
-std::set<std::string> emitted_names(const label_sum& outputs) {
-  if (outputs.empty()) return {};
-  if (outputs.size() != 1) throw std::runtime_error("the outputs are a sum of several products");
+namespace {
+
+unsigned long long value_of(const std::string& text) {
+  std::size_t read = 0;
+  const unsigned long long value = std::stoull(text, &read, text.rfind("0x", 0) == 0 ? 16 : 10);
+  if (read != text.size()) throw std::runtime_error("the value " + text + " is not a number");
+  return value;
+}
+
+}  // namespace
+
+std::set<std::string> emitted_names(const label_outputs& outputs) {
   std::set<std::string> names;
-  for (const label_literal& literal : outputs.front()) {
-    if (!literal.positive) throw std::runtime_error("a negated output " + literal.name);
-    names.insert(literal.name);
+  for (const label_output& output : outputs) {
+    if (output.value.empty()) {
+      names.insert(output.name);
+      continue;
+    }
+    std::string base = output.name;
+    int lowest = 0;
+    static const std::regex run(R"re((.*)\[(\d+):(\d+)\])re");
+    std::smatch match;
+    if (std::regex_match(output.name, match, run)) {
+      base = match[1];
+      lowest = std::stoi(match[3]);
+    }
+    const unsigned long long value = value_of(output.value);
+    for (int bit = 0; bit < 64; ++bit)
+      if ((value >> bit) & 1) names.insert(base + "[" + std::to_string(lowest + bit) + "]");
   }
   return names;
 }

@@ -262,11 +262,13 @@ route_result run_verilog_route(const std::vector<std::string>& sources, const st
 
   const std::string netlist = the_netlist_written(directory);
   const std::string top = netlist.substr(0, netlist.size() - 5);
-  std::vector<std::string> run = {netfold_path(), top, "-doc", "-kiss"};
+  std::vector<std::string> run = {netfold_path(), top, "-doc", "-kiss", "-dot"};
   run.insert(run.end(), netfold_options.begin(), netfold_options.end());
   result.netfold = run_process(run, directory);
   if (result.netfold.exit_code != 0) return result;
   result.ports = ports_of(read_file(directory + "/" + top + ".doc"));
+  result.table = read_file(directory + "/" + top + ".kiss2");
+  result.picture = read_file(directory + "/" + top + ".dot");
 
   const std::string reset_option = value_after(netfold_options, "-reset");
   const reset_input held = reset_named(reset_option.empty() ? reset : reset_option);
@@ -282,7 +284,7 @@ route_result run_verilog_route(const std::vector<std::string>& sources, const st
     return result;
   }
   try {
-    result.disagreement = first_disagreement(sequences, simulated, read_file(directory + "/" + top + ".kiss2"),
+    result.disagreement = first_disagreement(sequences, simulated, result.table,
                                              reset_option.empty() ? 0 : 1);
   } catch (const std::runtime_error& failure) {
     result.disagreement = failure.what();

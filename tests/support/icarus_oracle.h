@@ -73,13 +73,15 @@ std::string first_disagreement(const std::vector<input_sequence>& sequences,
 /// What a design's trip through the route left behind.
 struct route_result {
   ProcessResult synthesis;  ///< scripts/verilog-to-blif
-  ProcessResult netfold;    ///< netfold on its netlist, with -doc -kiss
+  ProcessResult netfold;    ///< netfold on its netlist, with -doc -kiss -dot
   port_names ports;         ///< the automaton's inputs and outputs
+  std::string table;        ///< the KISS2 table written
+  std::string picture;      ///< the Graphviz picture written
   std::string disagreement; ///< the first cycle where Icarus and the table differ, "" when none
 };
 
 /// Runs `sources` through scripts/verilog-to-blif (top found automatically)
-/// and netfold with `netfold_options` and -doc -kiss, then compares the
+/// and netfold with `netfold_options` and -doc -kiss -dot, then compares the
 /// table with Icarus over random sequences. With "-reset NAME" among the
 /// options, each simulation starts with one cycle that asserts NAME, which
 /// the table's reset state follows; `reset`, when named, is active one cycle
