@@ -306,8 +306,9 @@ TEST(OutputFiles, EveryTemporaryReachesTheDiskBeforeTheRenamesAndTheFolderAfter)
     std::string directory = make_temporary_directory();
     write_file(directory + "/t.blif", toggle_with_long_outputs());
     const std::string trace = directory + "/calls";
+    // The leak checker of a sanitized build cannot run under ptrace.
     std::vector<std::string> arguments{"strace", "-f", "-y", "-e", "trace=fsync,rename", "-o", trace,
-                                       netfold_path(), "t"};
+                                       "-E", "ASAN_OPTIONS=detect_leaks=0", netfold_path(), "t"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     ProcessResult result = netfold_test::run_process(arguments, directory);
     ASSERT_EQ(result.exit_code, 0) << result.err;
