@@ -294,6 +294,10 @@ class bddpp_manager {
   /// Fills nb_vars entries of lits with the literal vector of the cube f (2
   /// for the variables it does not mention); ends the process for one.
   void Bdd_to_literals(const bdd& f, int* lits);
+  /// The indexes of the variables of the cube f, in increasing order (none
+  /// for a constant); unlike Bdd_to_literals, no vector of nb_vars entries,
+  /// and unlike a support query, nothing kept by the manager.
+  std::vector<long> Bdd_cube_variables(const bdd& f);
   /// Node form of Bdd_to_literals for (a, n).
   void Bdd_node_to_literals(int a, bdd_node* n, int* lits);
   /// 1 when f is true for every completion of the partial assignment lits,

@@ -2,6 +2,7 @@
 
 #include "bdd/internal/kernel.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -58,6 +59,16 @@ bdd bddpp_manager::Literals_to_bdd(int* lits) {
 
 void bddpp_manager::Bdd_to_literals(const bdd& f, int* lits) {
   Bdd_node_to_literals(f.link_type(), f.node(), lits);
+}
+
+std::vector<long> bddpp_manager::Bdd_cube_variables(const bdd& f) {
+  std::vector<std::pair<long, int>> literals;
+  if (f.node() != nullptr) bdd_internal::literal_path(f.link_type(), f.node(), literals);
+  std::vector<long> indexes;
+  indexes.reserve(literals.size());
+  for (const auto& literal : literals) indexes.push_back(index_of_id[literal.first]);
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
 }
 
 void bddpp_manager::Bdd_node_to_literals(int a, bdd_node* n, int* lits) {

@@ -30,26 +30,6 @@ std::vector<std::vector<int>> transitions_by_pre_state(const FSM_transition* tra
   return groups;
 }
 
-// The variables of a product of literals, read off its one path (a constant
-// has none). The actions are such a product as a rule, and the manager
-// would keep the support of every node asked about: the products of outputs
-// can be as many as the states.
-std::vector<long> cube_variables(bddpp_manager& manager, const bdd& cube) {
-  std::vector<long> variables;
-  const bdd_node* node = cube.node();
-  int link = cube.link_type();
-  while (node != manager.terminal) {
-    variables.push_back(manager.index_of_id[node->var_id]);
-    if (node->then_node == manager.terminal && link == -1) {
-      link *= node->else_link_type;
-      node = node->else_node;
-    } else {
-      node = node->then_node;
-    }
-  }
-  return variables;
-}
-
 }  // namespace
 
 FSM_input::FSM_input(FSM_type_input type, const std::string& name) : type(type), name(name) {}
@@ -99,10 +79,12 @@ std::vector<int> FSM_transition::emitted_positions(const std::vector<long>& vari
       if (manager->Variable_awaited(actions, variables[i])) emitted.push_back(static_cast<int>(i));
     return emitted;
   }
-  const std::vector<long> present = cube_variables(*manager, actions);
+  // The actions are a product of literals as a rule; reading its one path
+  // keeps nothing in the manager, where a support query per transition would
+  // keep as many supports as there are distinct output products.
+  const std::vector<long> present = manager->Bdd_cube_variables(actions);
   for (std::size_t i = 0; i < variables.size(); ++i)
-    if (std::find(present.begin(), present.end(), variables[i]) != present.end())
-      emitted.push_back(static_cast<int>(i));
+    if (std::binary_search(present.begin(), present.end(), variables[i])) emitted.push_back(static_cast<int>(i));
   return emitted;
 }
 

@@ -173,11 +173,8 @@ std::string lines_label(const std::vector<std::string>& lines) {
 std::vector<std::string> merged_state_lines(const merged_states& members, const state_registers& registers,
                                             const std::vector<register_field>& fields) {
   std::vector<std::string> lines;
-  for (std::string text : member_texts(members, registers, fields)) {
-    const std::size_t values = text.find(" (");
-    if (values != std::string::npos) text = text.substr(0, values) + ": " + text.substr(values + 2, text.size() - values - 3);
-    lines.push_back(text);
-  }
+  for (const member_text& text : member_texts(members, registers, fields))
+    lines.push_back(text.registers.empty() ? text.number : text.number + ": " + text.registers);
   const std::string more = more_members_text(members);
   if (!more.empty()) lines.push_back(more);
   return lines;
@@ -284,11 +281,10 @@ class dot_writer : public automaton_writer {
   void write_states(std::ostream& os, const automaton_totals& totals, int last_state) {
     const std::vector<register_field> fields =
         totals.registers != nullptr ? register_fields_of(totals.registers->names()) : std::vector<register_field>();
-    const state_registers none;
     for (int s = 1; s <= last_state; ++s) {
       std::vector<std::string> lines;
       if (totals.merged)
-        lines = merged_state_lines(totals.merged(s), totals.registers != nullptr ? *totals.registers : none, fields);
+        lines = merged_state_lines(totals.merged(s), registers_or_none(totals), fields);
       else if (!fields.empty())
         lines = register_lines(register_texts(fields, totals.registers->values_of(s), names));
       write_state(os, s, s == description.initial_state, lines);

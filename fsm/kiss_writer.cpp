@@ -103,14 +103,16 @@ void write_names_comment(std::ostream& os, const char* title, const std::vector<
 
 // A state of a minimal automaton names the explored states it stands for.
 void write_merged_states(std::ostream& os, const automaton_totals& totals, int states) {
-  const state_registers none;
-  const state_registers& registers = totals.registers != nullptr ? *totals.registers : none;
+  const state_registers& registers = registers_or_none(totals);
   const std::vector<register_field> fields = register_fields_of(registers.names());
   for (int state = 1; state <= states; ++state) {
     const merged_states members = totals.merged(state);
     os << "# state " << state - 1 << ": explored";
-    const std::vector<std::string> texts = member_texts(members, registers, fields);
-    for (std::size_t i = 0; i < texts.size(); ++i) os << (i == 0 ? " " : ", ") << texts[i];
+    const std::vector<member_text> texts = member_texts(members, registers, fields);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      os << (i == 0 ? " " : ", ") << texts[i].number;
+      if (!texts[i].registers.empty()) os << " (" << texts[i].registers << ')';
+    }
     const std::string more = more_members_text(members);
     if (!more.empty()) os << ' ' << more;
     os << '\n';

@@ -250,6 +250,10 @@ TEST(BddOperations, LiteralVectorsRoundTripThroughCubes) {
   for (const std::vector<int>& lits : all_literal_vectors(n)) {
     const bdd cube = v.cube(lits);
     EXPECT_EQ(truth_table(cube, n), cube_table(lits, n));
+    std::vector<long> mentioned;
+    for (int i = 0; i < n; ++i)
+      if (lits[i] != 2) mentioned.push_back(i);
+    EXPECT_EQ(m.Bdd_cube_variables(cube), mentioned);
     if (lits == std::vector<int>(n, 2)) {
       EXPECT_TRUE(cube == m.Bdd_one());
       continue;
@@ -259,6 +263,7 @@ TEST(BddOperations, LiteralVectorsRoundTripThroughCubes) {
     m.Bdd_to_literals(cube, back.data());
     EXPECT_EQ(back, lits);
   }
+  EXPECT_TRUE(m.Bdd_cube_variables(m.Bdd_zero()).empty());
   std::vector<int> lits(n, 9);
   m.Bdd_to_literals(m.Bdd_zero(), lits.data());
   EXPECT_EQ(lits, std::vector<int>(n, 2));
