@@ -221,7 +221,9 @@ TEST(MinimizedAutomaton, TheMinimalTableIsTheNetlistsBehaviourAndHasNoEquivalent
       const explicit_table explicit_form = explicit_table_of(table, problem);
       ASSERT_EQ(problem, "") << name;
       EXPECT_EQ(equivalence_classes(explicit_form), explicit_form.states) << name;
-      if (minimal_states > 0) EXPECT_EQ(explicit_form.states, minimal_states) << name;
+      if (minimal_states > 0) {
+        EXPECT_EQ(explicit_form.states, minimal_states) << name;
+      }
     }
   }
 }
