@@ -5,23 +5,21 @@
 // distinct pair (next state, outputs emitted). The next-state and output
 // functions are built once over the current-state variables and the inputs,
 // every local signal substituted by its own function; under a state they are
-// then functions of the inputs alone. The classes come from a recursion on
-// the inputs that cofactors all of them at once, joining the classes of the
-// two halves that give the same values, shared between equal cofactors.
+// then functions of the inputs alone, and the classes are the parts of the
+// inputs on which the distinct ones take each of their value vectors.
 
-#include "automaton/word_vector_set.h"
 #include "bdd/bddpp.h"
 
 #include <cstddef>
-#include <deque>
-#include <map>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 class b_automaton;
 class bdd_collector;
+class input_partitions;
 
 /// One class of a state: its input condition and what every input vector
 /// of it gives.
@@ -37,6 +35,9 @@ class compact_classes {
   /// Builds the next-state and output functions of `automaton`, whose
   /// forest must not change while this object is used.
   explicit compact_classes(b_automaton& automaton);
+  ~compact_classes();
+  compact_classes(const compact_classes&) = delete;
+  compact_classes& operator=(const compact_classes&) = delete;
 
   /// False when some next-state or output function could not be built: an
   /// equation on a combinational loop, or a signal that is used but neither
@@ -76,50 +77,6 @@ class compact_classes {
   bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
   bdd substitute(const bdd& f);
-  /// A function under a state as one word: the address of its node, the
-  /// low bit set for a complemented link (nodes are aligned, the bit is
-  /// free). Vectors of them are partition_of's keys.
-  using tagged_function = word_vector_set::word;
-  static tagged_function tag_of(const bdd& f);
-  bdd handle_of(tagged_function f) const;
-  /// The parts of one partition, in its memo's `parts`.
-  struct part_range {
-    std::size_t first;
-    std::size_t count;
-  };
-  /// The part of the inputs where some functions take one value vector.
-  struct input_part {
-    tagged_function condition;
-    std::uint32_t values;  ///< number of its vector of values in the memo
-  };
-  /// The non-empty parts of the input space on which the functions take
-  /// each of their value vectors, by smallest input vector.
-  /// `depth` is that of the recursion, 0 for a state's functions.
-  part_range partition_of(const tagged_function* functions, std::size_t depth);
-  /// The smallest variable index of the functions, -1 when all are constant.
-  long top_variable(const tagged_function* functions) const;
-  /// The single part of constant functions: all the inputs.
-  part_range leaf_partition(const tagged_function* functions);
-  /// The partition of the functions from those of their two cofactors on
-  /// the variable at `top`.
-  part_range merged_partition(const tagged_function* functions, long top, std::size_t depth);
-  /// "x ? high : low" for the variable x at `index`, above both.
-  tagged_function node_on(long index, tagged_function high, tagged_function low);
-  /// The parts of a state's distinct functions: a condition for each, and
-  /// its value vector of one bit per function, rounded up to whole words.
-  struct solved_state {
-    std::vector<tagged_function> conditions;
-    std::vector<std::uint64_t> values;
-  };
-  /// partition_of(functions) with its value vectors, solved once for all
-  /// the states that cut the inputs by the same functions.
-  const solved_state& solved_state_of(const std::vector<tagged_function>& functions);
-  /// Fills `solution` with the parts of `functions`.
-  void solve(const std::vector<tagged_function>& functions, solved_state& solution);
-  /// Keeps `solution` of `functions` for the states to come, within a
-  /// bound on the memory the kept states take; false when it is not kept.
-  bool worth_keeping(const std::vector<tagged_function>& functions, const solved_state& solution,
-                     std::size_t nodes_made);
   /// The classes of the state in `state_literals`.
   void classes_under_state_literals(std::vector<input_class>& classes);
 
@@ -151,58 +108,10 @@ class compact_classes {
     int flip;
   };
   std::vector<value_source> sources;
-  std::vector<tagged_function> distinct;
+  std::vector<std::uintptr_t> distinct;  // tagged as input_partitions does
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
-  // partition_of's memo for the states whose distinct functions are
-  // `width` in number: the vectors met, the parts of each by its number in
-  // `vectors`, all in one array, and the value vectors of its leaves,
-  // numbered in order of discovery, value_words words each (function j is
-  // bit j % 64 of word j / 64). A vector of functions has the same parts in
-  // every state, so the memo serves from state to state, until a
-  // collection may have freed its nodes or it grows too large.
-  struct partition_memo {
-    explicit partition_memo(std::size_t width);
-    /// Empties the memo, which keeps its storage.
-    void clear();
-    /// What its vectors, parts and value vectors take.
-    std::size_t used_bytes() const;
-    /// The storage it holds for them.
-    std::size_t held_bytes() const;
-    std::size_t width;
-    std::size_t value_words;
-    word_vector_set vectors;
-    std::vector<part_range> ranges;
-    std::vector<input_part> parts;
-    std::size_t value_count = 0;
-    std::vector<std::uint64_t> value_vectors;
-  };
-  std::map<std::size_t, partition_memo> memos;
-  // That of the state being solved.
-  partition_memo* memo = nullptr;
-  // bdd_collections_of the manager when the memos were filled.
-  std::uint64_t memo_collections = 0;
-  /// The memo of the functions of `width`, emptied first when a collection
-  /// has happened since the memos were filled or they take too much.
-  partition_memo& memo_of_width(std::size_t width);
-  // Scratch of partition_of's merge, by value vector.
-  std::vector<long> position_in_high;
-  // The cofactors of each depth of partition_of's recursion, kept from call
-  // to call; a deque, so that a level stays in place while deeper ones are
-  // added.
-  struct recursion_level {
-    std::vector<tagged_function> low;
-    std::vector<tagged_function> high;
-  };
-  std::deque<recursion_level> levels;
-  // The states solved so far by their distinct functions, kept through
-  // collections; what they take, to bound their memory.
-  struct tagged_vector_hash {
-    std::size_t operator()(const std::vector<tagged_function>& key) const;
-  };
-  std::unordered_map<std::vector<tagged_function>, solved_state, tagged_vector_hash> solved_states;
-  std::size_t solved_bytes = 0;
-  // The parts of the state being expanded when they are not kept.
-  solved_state latest;
+  // The parts of the inputs under the distinct functions of each state.
+  std::unique_ptr<input_partitions> partitions;
 };
 
 #endif

@@ -1,0 +1,222 @@
+#include "automaton/internal/input_partitions.h"
+
+#include "bdd/collector.h"
+
+#include <algorithm>
+#include <utility>
+
+void input_partitions::keep(bdd_collector& collector) const {
+  for (const auto& entry : solved_states) {
+    for (tagged_function function : entry.first) collector.keep(handle_of(function));
+    for (tagged_function condition : entry.second.conditions) collector.keep(handle_of(condition));
+  }
+}
+
+input_partitions::tagged_function input_partitions::tag_of(const bdd& f) {
+  return reinterpret_cast<tagged_function>(f.node()) | (f.link_type() < 0 ? 1 : 0);
+}
+
+bdd input_partitions::handle_of(tagged_function f) const {
+  return bdd(&manager, (f & 1) != 0 ? -1 : 1, reinterpret_cast<bdd_node*>(f & ~tagged_function(1)));
+}
+
+namespace {
+
+using tagged_function = word_vector_set::word;
+
+const bdd_node* node_of(tagged_function f) { return reinterpret_cast<const bdd_node*>(f & ~tagged_function(1)); }
+
+tagged_function tagged(const bdd_node* node, tagged_function complement) {
+  return reinterpret_cast<tagged_function>(node) | complement;
+}
+
+// The cofactors of f on the variable at `index`, f itself for both when its
+// top variable is another (or f is constant).
+void split_on(tagged_function f, long index, tagged_function& low, tagged_function& high) {
+  const bdd_node* node = node_of(f);
+  if (node->var_id != index) {
+    low = high = f;
+    return;
+  }
+  const tagged_function complement = f & 1;
+  high = tagged(node->then_node, complement);
+  low = tagged(node->else_node, complement ^ (node->else_link_type < 0 ? 1 : 0));
+}
+
+}  // namespace
+
+input_partitions::tagged_function input_partitions::node_on(long index, tagged_function high,
+                                                          tagged_function low) {
+  int link = 1;
+  const int high_link = (high & 1) != 0 ? -1 : 1;
+  const int low_link = (low & 1) != 0 ? -1 : 1;
+  const bdd_node* node = manager.Find_or_create_bdd_node(index, high_link, low_link,
+                                                         const_cast<bdd_node*>(node_of(high)),
+                                                         const_cast<bdd_node*>(node_of(low)), link);
+  return tagged(node, link < 0 ? 1 : 0);
+}
+
+long input_partitions::top_variable(const tagged_function* functions) const {
+  long top = -1;
+  for (std::size_t j = 0; j < memo->width; ++j) {
+    const long index = node_of(functions[j])->var_id;
+    if (index >= 0 && (top < 0 || index < top)) top = index;
+  }
+  return top;
+}
+
+// The parts of the input space on which `functions` take each of their
+// value vectors. Every vector of functions met is solved once while the
+// memo holds it: its parts stay in the memo's `parts`.
+input_partitions::part_range input_partitions::partition_of(const tagged_function* functions,
+                                                          std::size_t depth) {
+  const std::uint64_t hash = memo->vectors.hash_of(functions);
+  const std::size_t known = memo->vectors.number_of(functions, hash);
+  if (known != word_vector_set::absent) return memo->ranges[known];
+  const long top = top_variable(functions);
+  const part_range result = top < 0 ? leaf_partition(functions) : merged_partition(functions, top, depth);
+  memo->vectors.add(functions, hash);
+  memo->ranges.push_back(result);
+  return result;
+}
+
+// Constant functions give one value vector, met here for the first time:
+// the memo holds each vector of constants once.
+input_partitions::part_range input_partitions::leaf_partition(const tagged_function* functions) {
+  std::vector<std::uint64_t>& value_vectors = memo->value_vectors;
+  const std::size_t first_word = value_vectors.size();
+  value_vectors.resize(first_word + memo->value_words, 0);
+  const tagged_function one = tag_of(manager.Bdd_one());
+  for (std::size_t j = 0; j < memo->width; ++j)
+    if (functions[j] == one) value_vectors[first_word + j / 64] |= std::uint64_t(1) << (j % 64);
+  memo->parts.push_back({one, static_cast<std::uint32_t>(memo->value_count++)});
+  return {memo->parts.size() - 1, 1};
+}
+
+// The parts of the cofactor x = 0 come first, each in the order of its own
+// parts, then those met only at x = 1: as the inputs take consecutive
+// indices in the automaton's order, that is the order of the smallest input
+// vectors.
+input_partitions::part_range input_partitions::merged_partition(const tagged_function* functions, long top,
+                                                              std::size_t depth) {
+  if (levels.size() <= depth) levels.resize(depth + 1);
+  recursion_level& level = levels[depth];
+  level.low.resize(memo->width);
+  level.high.resize(memo->width);
+  for (std::size_t j = 0; j < memo->width; ++j) split_on(functions[j], top, level.low[j], level.high[j]);
+  const part_range low = partition_of(level.low.data(), depth + 1);
+  const part_range high = partition_of(level.high.data(), depth + 1);
+  // position_in_high is -1 everywhere between two merges.
+  std::vector<input_part>& parts = memo->parts;
+  position_in_high.resize(memo->value_count, -1);
+  for (std::size_t k = 0; k < high.count; ++k) position_in_high[parts[high.first + k].values] = static_cast<long>(k);
+  const tagged_function zero = tag_of(manager.Bdd_zero());
+  const part_range result{parts.size(), 0};
+  for (std::size_t k = 0; k < low.count; ++k) {
+    const input_part part = parts[low.first + k];
+    long& same = position_in_high[part.values];
+    const tagged_function high_condition = same >= 0 ? parts[high.first + same].condition : zero;
+    same = -1;
+    parts.push_back({node_on(top, high_condition, part.condition), part.values});
+  }
+  for (std::size_t k = 0; k < high.count; ++k) {
+    const input_part part = parts[high.first + k];
+    if (position_in_high[part.values] < 0) continue;
+    position_in_high[part.values] = -1;
+    parts.push_back({node_on(top, part.condition, zero), part.values});
+  }
+  return {result.first, parts.size() - result.first};
+}
+
+std::size_t input_partitions::tagged_vector_hash::operator()(const std::vector<tagged_function>& key) const {
+  std::uint64_t hash = key.size();
+  for (tagged_function f : key) hash = (hash ^ f) * 0x9E3779B97F4A7C15ull ^ (hash >> 29);
+  return static_cast<std::size_t>(hash);
+}
+
+input_partitions::partition_memo::partition_memo(std::size_t width)
+    : width(width), value_words((width + 63) / 64) {
+  vectors.clear(width);
+}
+
+void input_partitions::partition_memo::clear() {
+  vectors.clear(width);
+  ranges.clear();
+  parts.clear();
+  value_count = 0;
+  value_vectors.clear();
+}
+
+std::size_t input_partitions::partition_memo::used_bytes() const {
+  return vectors.size() * (width * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
+         parts.size() * sizeof(input_part) + value_vectors.size() * sizeof(std::uint64_t);
+}
+
+std::size_t input_partitions::partition_memo::held_bytes() const {
+  return vectors.bytes() + ranges.capacity() * sizeof(part_range) + parts.capacity() * sizeof(input_part) +
+         value_vectors.capacity() * sizeof(std::uint64_t);
+}
+
+// The memos only ever grow between two collections. Past a bound they are
+// emptied, and they keep their storage, which a memo fills again at no
+// cost: growing it anew would copy every part many times.
+input_partitions::partition_memo& input_partitions::memo_of_width(std::size_t width) {
+  constexpr std::size_t memo_bytes_at_most = std::size_t(64) << 20;
+  std::size_t used = 0;
+  std::size_t held = 0;
+  for (const auto& entry : memos) {
+    used += entry.second.used_bytes();
+    held += entry.second.held_bytes();
+  }
+  if (held > 2 * memo_bytes_at_most) {
+    memos.clear();
+  } else if (bdd_collections_of(&manager) != memo_collections || used > memo_bytes_at_most) {
+    for (auto& entry : memos) entry.second.clear();
+  }
+  memo_collections = bdd_collections_of(&manager);
+  return memos.try_emplace(width, width).first->second;
+}
+
+void input_partitions::solve(const std::vector<tagged_function>& functions, solved_state& solution) {
+  memo = &memo_of_width(functions.size());
+  const part_range top = partition_of(functions.data(), 0);
+  solution.conditions.clear();
+  solution.values.clear();
+  for (std::size_t k = 0; k < top.count; ++k) {
+    const input_part& part = memo->parts[top.first + k];
+    solution.conditions.push_back(part.condition);
+    const auto first = memo->value_vectors.begin() + part.values * memo->value_words;
+    solution.values.insert(solution.values.end(), first, first + memo->value_words);
+  }
+}
+
+// Many states leave the same functions of the inputs once their latch
+// values are in, and keeping their parts saves solving them again, also
+// after the memos are emptied. What a kept state takes is counted with the
+// nodes made while solving it (not those its conditions share with states
+// solved before): the count caps the memory of circuits whose states all
+// differ, and of those whose states have many large conditions.
+bool input_partitions::worth_keeping(const std::vector<tagged_function>& functions, const solved_state& solution,
+                                    std::size_t nodes_made) {
+  constexpr std::size_t kept_bytes_at_most = std::size_t(128) << 20;
+  const std::size_t bytes = (functions.size() + solution.conditions.size() + solution.values.size()) * 8 +
+                            nodes_made * sizeof(bdd_node);
+  if (bytes > kept_bytes_at_most) return false;
+  if (solved_bytes + bytes > kept_bytes_at_most) {
+    solved_states.clear();
+    solved_bytes = 0;
+  }
+  solved_bytes += bytes;
+  return true;
+}
+
+const input_partitions::solved_state& input_partitions::solved_state_of(
+    const std::vector<tagged_function>& functions) {
+  auto found = solved_states.find(functions);
+  if (found != solved_states.end()) return found->second;
+  const std::size_t nodes_before = bdd_node_count(&manager);
+  solve(functions, latest);
+  if (!worth_keeping(functions, latest, bdd_node_count(&manager) - nodes_before)) return latest;
+  return solved_states.emplace(functions, std::move(latest)).first->second;
+}
+

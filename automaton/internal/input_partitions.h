@@ -1,0 +1,134 @@
+#ifndef NETFOLD_AUTOMATON_INTERNAL_INPUT_PARTITIONS_H
+#define NETFOLD_AUTOMATON_INTERNAL_INPUT_PARTITIONS_H
+
+// The parts of the input space on which a vector of functions of the inputs
+// takes each of its value vectors, found by a recursion that cofactors all
+// the functions at once and joins the parts of the two halves that give the
+// same values, shared between equal cofactors. Only the compact classes
+// include this header.
+
+#include "automaton/word_vector_set.h"
+#include "bdd/bddpp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class bdd_collector;
+
+class input_partitions {
+ public:
+  /// A function as one word: the address of its node, the low bit set for
+  /// a complemented link (nodes are aligned, the bit is free).
+  using tagged_function = word_vector_set::word;
+
+  /// The parts of a vector of distinct functions: a condition for each,
+  /// and its value vector of one bit per function, rounded up to whole
+  /// words (function j is bit j % 64 of word j / 64).
+  struct solved_state {
+    std::vector<tagged_function> conditions;
+    std::vector<std::uint64_t> values;
+  };
+
+  explicit input_partitions(bddpp_manager& manager) : manager(manager) {}
+
+  static tagged_function tag_of(const bdd& f);
+  bdd handle_of(tagged_function f) const;
+
+  /// The parts of `functions`, non-empty, by smallest input vector (the
+  /// inputs in index order, 0 before 1), solved once for all the states
+  /// that cut the inputs by the same functions. Valid until the next call.
+  const solved_state& solved_state_of(const std::vector<tagged_function>& functions);
+
+  /// Keeps the functions and conditions of the solved states through a
+  /// collection of the manager's nodes.
+  void keep(bdd_collector& collector) const;
+
+ private:
+  /// The parts of one partition, in its memo's `parts`.
+  struct part_range {
+    std::size_t first;
+    std::size_t count;
+  };
+  /// The part of the inputs where some functions take one value vector.
+  struct input_part {
+    tagged_function condition;
+    std::uint32_t values;  ///< number of its vector of values in the memo
+  };
+
+  /// The parts of the functions, `depth` that of the recursion, 0 for a
+  /// state's functions.
+  part_range partition_of(const tagged_function* functions, std::size_t depth);
+  /// The smallest variable index of the functions, -1 when all are constant.
+  long top_variable(const tagged_function* functions) const;
+  /// The single part of constant functions: all the inputs.
+  part_range leaf_partition(const tagged_function* functions);
+  /// The partition of the functions from those of their two cofactors on
+  /// the variable at `top`.
+  part_range merged_partition(const tagged_function* functions, long top, std::size_t depth);
+  /// "x ? high : low" for the variable x at `index`, above both.
+  tagged_function node_on(long index, tagged_function high, tagged_function low);
+  /// Fills `solution` with the parts of `functions`.
+  void solve(const std::vector<tagged_function>& functions, solved_state& solution);
+  /// Keeps `solution` of `functions` for the states to come, within a
+  /// bound on the memory the kept states take; false when it is not kept.
+  bool worth_keeping(const std::vector<tagged_function>& functions, const solved_state& solution,
+                     std::size_t nodes_made);
+
+  bddpp_manager& manager;
+
+  // partition_of's memo for the vectors of `width` functions: the vectors
+  // met, the parts of each by its number in `vectors`, all in one array,
+  // and the value vectors of its leaves, numbered in order of discovery,
+  // value_words words each. A vector of functions has the same parts in
+  // every state, so the memo serves from state to state, until a
+  // collection may have freed its nodes or it grows too large.
+  struct partition_memo {
+    explicit partition_memo(std::size_t width);
+    /// Empties the memo, which keeps its storage.
+    void clear();
+    /// What its vectors, parts and value vectors take.
+    std::size_t used_bytes() const;
+    /// The storage it holds for them.
+    std::size_t held_bytes() const;
+    std::size_t width;
+    std::size_t value_words;
+    word_vector_set vectors;
+    std::vector<part_range> ranges;
+    std::vector<input_part> parts;
+    std::size_t value_count = 0;
+    std::vector<std::uint64_t> value_vectors;
+  };
+  std::map<std::size_t, partition_memo> memos;
+  // That of the vector being solved.
+  partition_memo* memo = nullptr;
+  // bdd_collections_of the manager when the memos were filled.
+  std::uint64_t memo_collections = 0;
+  /// The memo of the functions of `width`, emptied first when a collection
+  /// has happened since the memos were filled or they take too much.
+  partition_memo& memo_of_width(std::size_t width);
+  // Scratch of partition_of's merge, by value vector.
+  std::vector<long> position_in_high;
+  // The cofactors of each depth of partition_of's recursion, kept from call
+  // to call; a deque, so that a level stays in place while deeper ones are
+  // added.
+  struct recursion_level {
+    std::vector<tagged_function> low;
+    std::vector<tagged_function> high;
+  };
+  std::deque<recursion_level> levels;
+  // The states solved so far by their distinct functions, kept through
+  // collections; what they take, to bound their memory.
+  struct tagged_vector_hash {
+    std::size_t operator()(const std::vector<tagged_function>& key) const;
+  };
+  std::unordered_map<std::vector<tagged_function>, solved_state, tagged_vector_hash> solved_states;
+  std::size_t solved_bytes = 0;
+  // The parts of the vector being solved when they are not kept.
+  solved_state latest;
+};
+
+#endif
