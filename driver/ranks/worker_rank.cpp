@@ -57,8 +57,12 @@ struct netlist_reading {
   bool out_of_memory = false;
   std::atomic<bool> done{false};
 
+  // The bound is set here, once the thread's stack is mapped: the cap
+  // counts what is mapped then, and the stack's pages cost nothing until
+  // touched.
   static void* read(void* data) {
     auto& reading = *static_cast<netlist_reading*>(data);
+    limit_memory_as_rank_zero_does();
     try {
       reading.threads = start_thread_workers(reading.text, reading.request, threads_of(reading.request));
     } catch (const std::bad_alloc&) {
@@ -131,7 +135,6 @@ void worker_rank::start(const std::string& bytes) {
     fail("it could not read the run that rank 0 sent");
     return;
   }
-  limit_memory_as_rank_zero_does();
   if (!read_netlist_again()) return;
   if (threads == nullptr) {
     fail("it could not read the netlist again or start a thread");
@@ -147,7 +150,6 @@ void worker_rank::start(const std::string& bytes) {
 bool worker_rank::read_netlist_again() {
   auto* reading = new netlist_reading{std::move(text), request, nullptr};
   pthread_t reader;
-  allow_reserved_address_space(exploring_thread_stack_size());
   if (!start_large_stack_thread(netlist_reading::read, reading, reader)) {
     netlist_reading::read(reading);
   } else {
