@@ -1,7 +1,7 @@
 // netfold-mpi under mpirun against netfold: the same files, streams and exit
 // code for one, two and three ranks, the same messages for runs that end
-// before the exploration, and a run whose rank is killed ends without
-// touching the previous outputs.
+// before the exploration, and a run whose rank is killed, hangs or fails
+// ends, saying so, without touching the previous outputs.
 
 #include "support/run_process.h"
 
