@@ -5,6 +5,7 @@
 #include "driver/buffered_error_stream.h"
 #include "driver/command_line.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/large_stack_thread.h"
 #include "driver/memory_limit.h"
 #include "driver/output_file.h"
 #include "driver/progress_line.h"
@@ -131,14 +132,9 @@ void* run_program_on_thread(void* data) {
 // that thread only, the one that creates the temporary files their handler
 // removes.
 bool run_on_large_stack(program_run& run) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_t thread;
   block_interrupt_signals();
-  bool started = pthread_attr_setstacksize(&attributes, exploring_thread_stack_size()) == 0 &&
-                 pthread_create(&thread, &attributes, run_program_on_thread, &run) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!started) {
+  pthread_t thread;
+  if (!start_large_stack_thread(run_program_on_thread, &run, thread)) {
     unblock_interrupt_signals();
     return false;
   }

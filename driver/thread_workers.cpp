@@ -7,8 +7,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -187,7 +189,9 @@ bool thread_workers::result_waiting() const {
   return slot != state->outcomes.end() && slot->second.done;
 }
 
-void thread_workers::stop() {
+void thread_workers::stop() { stop_unless(nullptr); }
+
+void thread_workers::stop_unless(const std::function<bool()>& give_up) {
   {
     std::lock_guard<std::mutex> held(state->lock);
     if (state->stopping) return;
@@ -195,7 +199,16 @@ void thread_workers::stop() {
     state->requests.clear();
     state->work_waiting.notify_all();
   }
-  for (pthread_t thread : state->threads) pthread_join(thread, nullptr);
+  for (pthread_t thread : state->threads) {
+    if (!give_up) {
+      pthread_join(thread, nullptr);
+      continue;
+    }
+    while (pthread_tryjoin_np(thread, nullptr) == EBUSY) {
+      if (give_up()) return;
+      usleep(1000);
+    }
+  }
   state->threads.clear();
 }
 

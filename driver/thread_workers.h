@@ -5,6 +5,7 @@
 #include "driver/batch_transport.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@ class thread_workers : public batch_transport {
   void send(std::string request) override;
   std::string receive() override;
   void stop() override;
+  /// stop, but once `give_up` says so while the threads are waited for
+  /// (one of them waits in exit() for this thread), the threads left are
+  /// left running and never waited for.
+  void stop_unless(const std::function<bool()>& give_up);
   /// Whether receive would return at once: the oldest batch sent and not
   /// received is done. For a caller that waits on other things as well.
   bool result_waiting() const;

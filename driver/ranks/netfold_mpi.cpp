@@ -4,6 +4,7 @@
 
 #include "driver/buffered_error_stream.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/ranks/mpi_ending.h"
 #include "driver/program_run.h"
 #include "driver/ranks/rank_workers.h"
 #include "driver/ranks/worker_rank.h"
@@ -15,10 +16,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,80 +39,7 @@ void release_ranks_and_end_mpi() {
   MPI_Abort(MPI_COMM_WORLD, 1);
 }
 
-// MPI must end on the thread that started it, whatever ends rank 0's run:
-// the run returning, or exit() called deep in the reader, the forest, the
-// BDD package or the exploration, on the run's thread. The run has a thread
-// of its own; this thread, the one that started MPI, waits for the end of
-// the run and ends MPI. An exit() on another thread hands the end of MPI
-// over to this thread through the exit handler, and waits for it there.
-class mpi_ending {
- public:
-  mpi_ending() : mpi_thread(pthread_self()) {}
-
-  // The run is over with `exit_code`, or ends through exit() (`exiting`).
-  void ask(int code, bool exiting) {
-    std::unique_lock<std::mutex> held(lock);
-    if (!asked) {
-      asked = true;
-      exit_code = code;
-      through_exit = exiting;
-    }
-    changed.notify_all();
-    if (exiting) changed.wait(held, [this] { return ended; });
-  }
-
-  // On the thread that started MPI: waits for the run to end, ends MPI and
-  // then the process, or leaves that to the exit() under way.
-  [[noreturn]] void end_when_asked() {
-    std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [this] { return asked; });
-    held.unlock();
-    end_mpi_once();
-    held.lock();
-    if (!through_exit) {
-      held.unlock();
-      std::exit(exit_code);
-    }
-    for (;;) changed.wait(held);
-  }
-
-  // The exit handler, on whichever thread called exit().
-  void at_exit() {
-    if (pthread_equal(pthread_self(), mpi_thread)) {
-      end_mpi_once();
-      return;
-    }
-    ask(1, true);
-  }
-
- private:
-  void end_mpi_once() {
-    {
-      std::lock_guard<std::mutex> held(lock);
-      if (ended) return;
-    }
-    release_ranks_and_end_mpi();
-    std::lock_guard<std::mutex> held(lock);
-    ended = true;
-    changed.notify_all();
-  }
-
-  const pthread_t mpi_thread;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool asked = false;
-  bool through_exit = false;
-  bool ended = false;
-  int exit_code = 1;
-};
-
-// Never destroyed: the exit handler may use it while the process ends.
-mpi_ending& ending() {
-  static mpi_ending* known = new mpi_ending;
-  return *known;
-}
-
-void end_mpi_at_exit() { ending().at_exit(); }
+void finalize_mpi() { MPI_Finalize(); }
 
 struct rank_zero_run {
   int argc;
@@ -129,7 +55,7 @@ void* run_rank_zero(void* data) {
           ? run_netfold_program(run.argc, run.argv,
                                 rank_plan_maker(std::vector<std::string>(run.argv, run.argv + run.argc)))
           : run_netfold_program(run.argc, run.argv, thread_plan);
-  ending().ask(exit_code, false);
+  run_over(exit_code);
   return nullptr;
 }
 
@@ -161,12 +87,11 @@ int main(int argc, char** argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   if (rank != 0) {
     silence_standard_streams();
-    const int exit_code = serve_rank_zero();
-    MPI_Finalize();
-    return exit_code;
+    end_mpi_on_this_thread(finalize_mpi);
+    run_over(serve_rank_zero(exit_under_way));
+    end_mpi_when_run_over();
   }
-  ending();
-  std::atexit(end_mpi_at_exit);
+  end_mpi_on_this_thread(release_ranks_and_end_mpi);
   rank_zero_run run{argc, argv, provided >= MPI_THREAD_SERIALIZED};
   if (!run.ranks_serve) {
     fl_show_Smessages("netfold: the MPI library takes calls from one thread only; the other ranks stay idle");
@@ -177,5 +102,5 @@ int main(int argc, char** argv) {
   block_interrupt_signals();
   pthread_t run_thread;
   if (pthread_create(&run_thread, nullptr, run_rank_zero, &run) != 0) run_rank_zero(&run);
-  ending().end_when_asked();
+  end_mpi_when_run_over();
 }

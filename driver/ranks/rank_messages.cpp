@@ -153,16 +153,35 @@ int wait_asleep(MPI_Request& request, const std::function<bool()>& still_there) 
   return error;
 }
 
-bool broadcast_from_rank_zero(std::string& bytes) {
-  std::uint64_t length = bytes.size();
+namespace {
+
+// Completes a broadcast request as wait_asleep does, but never cancels it:
+// a collective operation cannot be cancelled.
+int wait_for_broadcast(MPI_Request& request, const std::function<bool()>& still_there) {
+  return test_asleep([&](int& done) { return MPI_Test(&request, &done, MPI_STATUS_IGNORE); }, still_there);
+}
+
+int broadcast_asleep(void* data, int count, MPI_Datatype type, const std::function<bool()>& still_there) {
   MPI_Request request;
-  if (MPI_Ibcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD, &request) != MPI_SUCCESS ||
-      wait_asleep(request) != MPI_SUCCESS || length > INT_MAX)
-    return false;
+  const int error = MPI_Ibcast(data, count, type, 0, MPI_COMM_WORLD, &request);
+  return error != MPI_SUCCESS ? error : wait_for_broadcast(request, still_there);
+}
+
+}  // namespace
+
+// The length and the part size of rank 0 go first: every rank then cuts
+// the bytes as rank 0 does, whatever NETFOLD_RANK_MESSAGE_BYTES it sees.
+int broadcast_from_rank_zero(std::string& bytes, const std::function<bool()>& still_there) {
+  std::uint64_t sizes[2] = {bytes.size(), largest_message_bytes()};
+  int error = broadcast_asleep(sizes, 2, MPI_UINT64_T, still_there);
+  if (error != MPI_SUCCESS) return error;
+  const std::uint64_t length = sizes[0];
+  const std::uint64_t part = sizes[1];
+  if (part == 0 || part > INT_MAX) return MPI_ERR_COUNT;
   bytes.resize(length);
-  if (length == 0) return true;
-  return MPI_Ibcast(&bytes[0], static_cast<int>(length), MPI_BYTE, 0, MPI_COMM_WORLD, &request) == MPI_SUCCESS &&
-         wait_asleep(request) == MPI_SUCCESS;
+  for (std::uint64_t start = 0; start < length && error == MPI_SUCCESS; start += part)
+    error = broadcast_asleep(&bytes[start], static_cast<int>(std::min(part, length - start)), MPI_BYTE, still_there);
+  return error;
 }
 
 int wait_for_message(int source, MPI_Status& status, const std::function<bool()>& still_there) {

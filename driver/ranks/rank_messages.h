@@ -6,7 +6,8 @@
 // the other ranks, which expand the batches it sends them.
 //
 // Once, broadcast: the command line and the netlist's text (empty when
-// there is no run), so that no rank needs the files of rank 0. Then, rank 0
+// there is no run), so that no rank needs the files of rank 0, in parts
+// of at most largest_message_bytes. Then, rank 0
 // to a rank: batch (the bytes of state_batch: packed latch vectors) and
 // stop. A rank to rank 0: ready (its threads and where it runs), result
 // (the bytes of a batch result, batches answered in the order received),
@@ -75,10 +76,12 @@ bool read_rank_failure(const std::string& bytes, rank_identity& identity, std::s
 std::string run_start_bytes(const std::vector<std::string>& arguments, const std::string& text);
 bool read_run_start(const std::string& bytes, std::vector<std::string>& arguments, std::string& text);
 
-/// Rank 0 gives `bytes` to every rank, which get them in `bytes`. The ranks
-/// wait asleep rather than spinning, rank 0 keeping the processors busy
-/// until then. False on an error of the MPI library.
-bool broadcast_from_rank_zero(std::string& bytes);
+/// Rank 0 gives `bytes` to every rank, which get them in `bytes`, in parts
+/// of at most largest_message_bytes as rank 0 sees it. Every rank waits
+/// asleep rather than spinning, giving up as wait_for_message does. Returns
+/// the MPI error code, or MPI_ERR_PENDING when `still_there` gave up (the
+/// broadcast is then left unfinished, and the job must be aborted).
+int broadcast_from_rank_zero(std::string& bytes, const std::function<bool()>& still_there = nullptr);
 
 /// Waits for the next message from `source`, testing now and then rather
 /// than spinning, so that a waiting rank leaves its processor to the

@@ -139,10 +139,12 @@ void send_to_rank(const std::string& bytes, int rank, int tag, const std::string
   watch.lose_on(error, what);
 }
 
-// The rank's answer to the run: its identity, or why it has none.
+// The rank's answer to the run: its identity, or why it has none. While it
+// reads the netlist a rank says now and then that it is there: one silent
+// for too long is given up as while it expands states.
 void wait_until_ready(int rank) {
   int tag = 0;
-  std::string bytes = next_message_of(rank, tag);
+  std::string bytes = next_message_of(rank, tag, true);
   other_rank& known = group().ranks[static_cast<std::size_t>(rank)];
   if (tag == failure_tag) report_rank_failure(rank, bytes);
   if (tag != ready_tag || !read_rank_identity(bytes, known.identity) || known.identity.threads == 0)
@@ -346,6 +348,20 @@ void prepare_death_notices(const std::string& blif_file) {
   set_last_words_on_interrupt(write_death_notices);
 }
 
+// A broadcast does not say which rank failed to take it: every other rank
+// is lost then, and the job is aborted as rank 0 ends.
+void broadcast_run(std::string run) {
+  const auto started = std::chrono::steady_clock::now();
+  const int error = broadcast_from_rank_zero(
+      run, [started] { return std::chrono::steady_clock::now() - started <= rank_silence_bound(); });
+  if (error == MPI_SUCCESS) return;
+  for (std::size_t rank = 1; rank < group().ranks.size(); ++rank) group().ranks[rank].state = rank_state::lost;
+  if (error == MPI_ERR_PENDING)
+    throw worker_failure("the run could not be sent to the other ranks: not every rank took it within " +
+                         std::to_string(rank_silence_bound().count()) + " seconds");
+  throw worker_failure("the run could not be sent to the other ranks: " + mpi_error_text(error));
+}
+
 std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arguments, const std::string& text,
                                              const run_request& request) {
   rank_group& known = group();
@@ -353,12 +369,15 @@ std::unique_ptr<batch_transport> start_ranks(const std::vector<std::string>& arg
   known.run_broadcast = true;
   known.ranks.assign(static_cast<std::size_t>(world_size()), other_rank());
   known.host = host_name();
-  std::string run = run_start_bytes(arguments, text);
-  if (!broadcast_from_rank_zero(run)) throw worker_failure("the run could not be sent to the other ranks");
+  broadcast_run(run_start_bytes(arguments, text));
   for (std::size_t rank = 1; rank < known.ranks.size(); ++rank) known.ranks[rank].state = rank_state::serving;
-  // This rank's threads are read while the others read theirs.
+  // This rank's threads are read while the others read theirs, whose
+  // silence counts from now on.
   std::unique_ptr<thread_workers> local = start_thread_workers(text, request, threads_of(request));
-  for (std::size_t rank = 1; rank < known.ranks.size(); ++rank) wait_until_ready(static_cast<int>(rank));
+  for (std::size_t rank = 1; rank < known.ranks.size(); ++rank) {
+    known.ranks[rank].last_heard = std::chrono::steady_clock::now();
+    wait_until_ready(static_cast<int>(rank));
+  }
   prepare_death_notices(request.blif_file);
   return std::make_unique<rank_workers>(std::move(local));
 }

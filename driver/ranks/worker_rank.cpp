@@ -1,19 +1,23 @@
 #include "driver/ranks/worker_rank.h"
 
 #include "driver/command_line.h"
+#include "driver/large_stack_thread.h"
 #include "driver/memory_limit.h"
 #include "driver/ranks/rank_messages.h"
 #include "driver/run_sequence.h"
 #include "driver/thread_workers.h"
 
 #include <mpi.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,10 +41,48 @@ std::string out_of_memory_text() {
   return "out of memory after " + mebibytes_text(peak_resident_memory()) + " of the " + memory_bound_text("it");
 }
 
+// Why a rank stopped when a thread of its own called exit(): what that
+// thread wrote went where the rank's standard error goes, nowhere.
+const char ended_by_exit[] =
+    "it ended on an error met while reading the netlist or expanding states (the other ranks write no message; "
+    "netfold on the same netlist writes it if it meets the error)";
+
+// The automata of the threads, read again from the netlist's text on a
+// thread with a large stack, as rank 0 reads them: a deep netlist recurses
+// deeply. Shared with that thread, and left to it when it never ends.
+struct netlist_reading {
+  std::string text;
+  run_request request;
+  std::unique_ptr<thread_workers> threads;
+  bool out_of_memory = false;
+  std::atomic<bool> done{false};
+
+  // The bound is set here, once the thread's stack is mapped: the cap
+  // counts what is mapped then, and the stack's pages cost nothing until
+  // touched.
+  static void* read(void* data) {
+    auto& reading = *static_cast<netlist_reading*>(data);
+    limit_memory_as_rank_zero_does();
+    try {
+      reading.threads = start_thread_workers(reading.text, reading.request, threads_of(reading.request));
+    } catch (const std::bad_alloc&) {
+      reading.out_of_memory = true;
+    }
+    reading.done = true;
+    return nullptr;
+  }
+};
+
 // The run of one rank: its threads, the results on their way to rank 0 and
 // what stopped it, if anything.
 class worker_rank {
  public:
+  explicit worker_rank(const std::function<bool()>& exiting) : process_exiting(exiting) {}
+  // A thread waiting in exit() for MPI to end is never joined, and the
+  // others may still use what they share with it.
+  ~worker_rank() {
+    if (process_exiting()) static_cast<void>(threads.release());
+  }
   // Reads the run from the broadcast bytes and tells rank 0 that this rank
   // is ready, or why it is not.
   void start(const std::string& bytes);
@@ -58,8 +100,12 @@ class worker_rank {
   void send(std::string bytes, int tag);
   bool complete_sends(bool wait);
   void fail(const std::string& why);
+  bool read_netlist_again();
   void send_heartbeat_when_due();
+  void say_still_there();
+  void stop_threads();
 
+  const std::function<bool()> process_exiting;
   rank_identity identity;
   std::string text;
   run_request request;
@@ -89,19 +135,44 @@ void worker_rank::start(const std::string& bytes) {
     fail("it could not read the run that rank 0 sent");
     return;
   }
-  limit_memory_as_rank_zero_does();
-  try {
-    threads = start_thread_workers(text, request, threads_of(request));
-  } catch (const std::bad_alloc&) {
-    fail(out_of_memory_text() + " while reading the netlist again");
-    return;
-  }
+  if (!read_netlist_again()) return;
   if (threads == nullptr) {
     fail("it could not read the netlist again or start a thread");
     return;
   }
   identity.threads = threads->count();
   send(rank_identity_bytes(identity), ready_tag);
+}
+
+// While the netlist is read, on a thread of its own when one can be
+// started, this thread says now and then that the rank is there: rank 0
+// gives up on a rank silent for much longer. False once the rank has failed.
+bool worker_rank::read_netlist_again() {
+  auto* reading = new netlist_reading{std::move(text), request, nullptr};
+  pthread_t reader;
+  if (!start_large_stack_thread(netlist_reading::read, reading, reader)) {
+    netlist_reading::read(reading);
+  } else {
+    growing_pause pause;
+    while (!reading->done) {
+      if (process_exiting()) {
+        fail(ended_by_exit);
+        return false;
+      }
+      if (!complete_sends(false)) {
+        failed = true;
+        return false;
+      }
+      say_still_there();
+      pause.pause();
+    }
+    pthread_join(reader, nullptr);
+  }
+  threads = std::move(reading->threads);
+  const bool out_of_memory = reading->out_of_memory;
+  delete reading;
+  if (out_of_memory) fail(out_of_memory_text() + " while reading the netlist again");
+  return !out_of_memory;
 }
 
 void worker_rank::fail(const std::string& why) {
@@ -111,7 +182,11 @@ void worker_rank::fail(const std::string& why) {
   // Said before the threads are waited for, which may be in the middle of
   // a long state: rank 0 hears the reason rather than a silence.
   send(rank_failure_bytes(identity, why), failure_tag);
-  if (threads != nullptr) threads->stop();
+  stop_threads();
+}
+
+void worker_rank::stop_threads() {
+  if (threads != nullptr) threads->stop_unless(process_exiting);
 }
 
 void worker_rank::send(std::string bytes, int tag) {
@@ -169,6 +244,7 @@ bool worker_rank::take_message(const MPI_Status& status, bool& stopping) {
 bool worker_rank::serve() {
   growing_pause pause;
   for (;;) {
+    if (!failed && process_exiting()) fail(ended_by_exit);
     if (!complete_sends(false)) return false;
     MPI_Status status;
     int arrived = 0;
@@ -194,7 +270,7 @@ bool worker_rank::serve() {
   // long state: rank 0 gives up on a rank that does not answer.
   if (!complete_sends(true)) return false;
   const bool stopped = send_bytes(std::string(), 0, stopped_tag) == MPI_SUCCESS;
-  if (threads != nullptr) threads->stop();
+  stop_threads();
   return stopped;
 }
 
@@ -204,6 +280,10 @@ bool worker_rank::serve() {
 // keep it silent.
 void worker_rank::send_heartbeat_when_due() {
   if (failed || batches_expanding == 0) return;
+  say_still_there();
+}
+
+void worker_rank::say_still_there() {
   if (std::chrono::steady_clock::now() - last_sent < heartbeat_interval) return;
   send(std::string(), heartbeat_tag);
 }
@@ -226,12 +306,16 @@ bool worker_rank::serve_reporting_memory() {
 
 }  // namespace
 
-int serve_rank_zero() {
+int serve_rank_zero(const std::function<bool()>& process_exiting) {
   memory_reserve = new char[1 << 20];
   std::string bytes;
-  if (!broadcast_from_rank_zero(bytes)) return 1;
+  try {
+    if (broadcast_from_rank_zero(bytes) != MPI_SUCCESS) return 1;
+  } catch (const std::bad_alloc&) {
+    return 1;  // rank 0 finds this rank silent
+  }
   if (bytes.empty()) return 0;
-  worker_rank rank;
+  worker_rank rank(process_exiting);
   rank.start(bytes);
   const bool served = rank.serve_reporting_memory();
   return served && !rank.has_failed() ? 0 : 1;

@@ -1,7 +1,7 @@
 // netfold-mpi under mpirun against netfold: the same files, streams and exit
 // code for one, two and three ranks, the same messages for runs that end
-// before the exploration, and a run whose rank is killed ends without
-// touching the previous outputs.
+// before the exploration, and a run whose rank is killed, hangs or fails
+// ends, saying so, without touching the previous outputs.
 
 #include "support/run_process.h"
 
@@ -399,3 +399,158 @@ TEST(RankRunsWritingNothing, ABoundOfAnySizeEndsWithNetfoldsOutOfMemoryMessage) 
 }
 
 }  // namespace
+
+namespace {
+
+// mpirun with rank 0 as usual and rank 1 started by `sh` with
+// `environment` (NAME=value words) of its own and the probe preloaded
+// (rank_probe.cpp).
+std::vector<std::string> with_rank_one_probed(const std::string& environment, const std::string& mpirun_options,
+                                              const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{MPIRUN, "-q", "--oversubscribe"};
+  for (const std::string& option : words_of(mpirun_options)) command.push_back(option);
+  command.insert(command.end(), {"-np", "1", NETFOLD_MPI_EXE});
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  command.insert(command.end(), {":", "-np", "1", "sh", "-c",
+                                 environment + " LD_PRELOAD=" + RANK_PROBE + " exec \"$0\" \"$@\"",
+                                 NETFOLD_MPI_EXE});
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// How a job started with start_process ended, waiting at most `limit`.
+// This Open MPI's launcher at times deadlocks in its own finalisation once
+// every rank has ended; the run has ended then all the same, and `exit_code`
+// stays -1.
+struct job_end {
+  int exit_code = -1;
+  bool ended = false;
+  std::string err;
+};
+
+job_end wait_for_job(pid_t launcher, const std::string& directory, std::chrono::seconds limit) {
+  job_end end;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pid_t rank_zero = 0;
+  while (end.exit_code < 0 && std::chrono::steady_clock::now() < deadline) {
+    if (rank_zero == 0) rank_zero = rank_process(launcher, 0);
+    end.exit_code = exit_code_within(launcher, std::chrono::seconds(1));
+  }
+  end.ended = end.exit_code >= 0 || (rank_zero != 0 && !process_running(rank_zero));
+  if (end.exit_code < 0) {
+    if (end.ended) std::cout << "mpirun hung after every rank had ended\n";
+    kill(launcher, SIGKILL);
+    waitpid(launcher, nullptr, 0);
+  }
+  end.err = read_file(directory + "/stderr");
+  return end;
+}
+
+}  // namespace
+
+// A rank but 0 that fails exits with 1, and rank 0 says which rank, where,
+// and what happened. MPI ends on the thread that started it even when a
+// thread of another kind calls exit() (the reader, the forest and the BDD
+// package end the process so on errors they cannot go on from): while the
+// rank waits for the run, or while it expands states.
+TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
+  enum class exit_called { never, at_start, during_exploration };
+  struct rank_failure {
+    const char* what;
+    const char* environment;  ///< of rank 1
+    exit_called exit_from_another_thread;
+    const char* message;  ///< what rank 0 must say of rank 1
+  };
+  const char ended_by_exit[] = "it ended on an error met while reading the netlist or expanding states";
+  const rank_failure cases[] = {
+      {"out of memory", "NETFOLD_MEMORY=1K", exit_called::never, "it may use (set with NETFOLD_MEMORY) while reading"},
+      {"exit() while waiting for the run", "RANK_PROBE_EXIT_WHEN=go", exit_called::at_start, ended_by_exit},
+      {"exit() while expanding", "RANK_PROBE_EXIT_WHEN=go", exit_called::during_exploration, ended_by_exit},
+  };
+  for (const rank_failure& failure : cases) {
+    const std::string directory = make_temporary_directory();
+    write_file(directory + "/shift.blif", shift_register(20));
+    write_file(directory + "/shift.kiss2", "previous\n");
+    if (failure.exit_from_another_thread == exit_called::at_start) write_file(directory + "/go", "");
+    const pid_t launcher = start_process(
+        with_rank_one_probed(std::string(failure.environment) + " RANK_PROBE_RECORD=record", "",
+                             {"shift", "-compact", "-kiss", "-j", "1"}),
+        directory);
+    if (failure.exit_from_another_thread == exit_called::during_exploration) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!exploration_under_way(directory) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(exploration_under_way(directory)) << failure.what << "\n" << read_file(directory + "/stderr");
+      write_file(directory + "/go", "");
+    }
+    const job_end end = wait_for_job(launcher, directory, std::chrono::seconds(60));
+    ASSERT_TRUE(end.ended) << failure.what << ": the run did not end\n" << end.err;
+    if (end.exit_code >= 0) {
+      EXPECT_EQ(end.exit_code, 1) << failure.what << "\n" << end.err;
+    }
+    const std::string record = read_file(directory + "/record");
+    EXPECT_NE(record.find("finalized on the thread that started MPI\n"), std::string::npos)
+        << failure.what << ": " << record;
+    EXPECT_NE(record.find("exit code 1\n"), std::string::npos) << failure.what << ": " << record;
+    const std::regex named("netfold: the exploration of shift.blif stopped: rank 1 \\(pid [0-9]+ on [^)]+\\): ");
+    EXPECT_TRUE(std::regex_search(end.err, named)) << failure.what << "\n" << end.err;
+    EXPECT_EQ(end.err.find("rank 1 "), end.err.rfind("rank 1 ")) << failure.what << ": said once\n" << end.err;
+    EXPECT_NE(end.err.find(failure.message), std::string::npos) << failure.what << "\n" << end.err;
+    EXPECT_NE(end.err.find("; the outputs were not replaced\n"), std::string::npos) << failure.what << "\n" << end.err;
+    EXPECT_NE(end.err.find("parsing terminated ...\n"), std::string::npos) << failure.what << "\n" << end.err;
+    EXPECT_TRUE(read_file(directory + "/shift.kiss2") == "previous\n") << failure.what << ": replaced";
+    EXPECT_FALSE(partial_output_exists(directory)) << failure.what;
+  }
+}
+
+// A rank that hangs while it reads the netlist, before it has said
+// anything, ends the run once the silence bound has passed, as one that
+// hangs while expanding states does.
+TEST(RankFailures, ARankThatHangsWhileReadingTheNetlistEndsTheRunAfterTheSilenceBound) {
+  const std::string directory = directory_with("iscas89/s298", "s298");
+  write_file(directory + "/s298.kiss2", "previous\n");
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t launcher =
+      start_process(with_rank_one_probed("RANK_PROBE_HANG_SECONDS=600", "-x NETFOLD_RANK_SILENCE_SECONDS=3",
+                                         {"s298", "-kiss", "-j", "1"}),
+                    directory);
+  const job_end end = wait_for_job(launcher, directory, std::chrono::seconds(60));
+  ASSERT_TRUE(end.ended) << "the run did not end\n" << end.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  if (end.exit_code >= 0) {
+    EXPECT_EQ(end.exit_code, 1) << end.err;
+  }
+  EXPECT_NE(end.err.find("\nnetfold: the exploration of s298.blif stopped: rank 1: it sent nothing for 3 seconds, "
+                         "not even that it was still working; its process may hang; the outputs were not replaced\n"),
+            std::string::npos)
+      << end.err;
+  EXPECT_TRUE(read_file(directory + "/s298.kiss2") == "previous\n") << "replaced";
+  EXPECT_FALSE(partial_output_exists(directory));
+}
+
+// The command line and the netlist go to the ranks in parts, as long results
+// come back: with parts of 300 bytes, s298's text takes dozens of broadcasts, and
+// the run is still netfold's.
+TEST(RankRunsInParts, TheNetlistGoesToTheRanksInPartsAndIsReadTheSame) {
+  const std::vector<std::string> arguments{"s298", "-kiss", "-doc", "-j", "1"};
+  const std::string reference = directory_with("iscas89/s298", "s298");
+  const ProcessResult expected = run_process(under_netfold(arguments), reference);
+  ASSERT_EQ(expected.exit_code, 0) << expected.err;
+  const std::string directory = directory_with("iscas89/s298", "s298");
+  const pid_t launcher = start_process(
+      with_rank_one_probed("RANK_PROBE_RECORD=record", "-x NETFOLD_RANK_MESSAGE_BYTES=300", arguments), directory);
+  const job_end end = wait_for_job(launcher, directory, std::chrono::seconds(120));
+  ASSERT_TRUE(end.ended) << "the run did not end\n" << end.err;
+  if (end.exit_code >= 0) {
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+  }
+  EXPECT_EQ(end.err, expected.err);
+  for (const char* suffix : {".kiss2", ".doc"})
+    EXPECT_TRUE(read_file(directory + "/s298" + suffix) == read_file(reference + "/s298" + suffix)) << suffix;
+  const std::string record = read_file(directory + "/record");
+  EXPECT_NE(record.find("exit code 0\n"), std::string::npos) << record;
+  std::smatch broadcasts;
+  ASSERT_TRUE(std::regex_search(record, broadcasts, std::regex("broadcasts ([0-9]+)\n"))) << record;
+  const std::size_t netlist_bytes = read_file(reference + "/s298.blif").size();
+  EXPECT_GT(std::stoul(broadcasts[1]), netlist_bytes / 300) << record;
+}

@@ -1,0 +1,91 @@
+// Loaded into one rank of netfold-mpi (LD_PRELOAD) by the tests of how
+// ranks end, through MPI's profiling interface. Each variable that is set
+// gives the rank one behaviour:
+//   RANK_PROBE_RECORD=FILE        appends to FILE how MPI ended: "finalized
+//                                 on the thread that started MPI" or "on
+//                                 another thread", and how many broadcasts
+//                                 the rank took part in; and the code of the
+//                                 first exit() (which the process ends with
+//                                 unless a signal ends it): "exit code N";
+//   RANK_PROBE_EXIT_WHEN=FILE     a thread of the probe's own, not the one
+//                                 that started MPI, calls exit(1) as soon as
+//                                 FILE exists, once the rank waits for the
+//                                 run (its first broadcast: netfold-mpi has
+//                                 started then);
+//   RANK_PROBE_HANG_SECONDS=N     the rank's first send waits N seconds: a
+//                                 rank that hangs before it says anything.
+
+#include <dlfcn.h>
+#include <mpi.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void record(const char* format, ...) {
+  const char* path = std::getenv("RANK_PROBE_RECORD");
+  if (path == nullptr) return;
+  FILE* file = std::fopen(path, "a");
+  if (file == nullptr) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(file, format, arguments);
+  va_end(arguments);
+  std::fclose(file);
+}
+
+pthread_t mpi_thread;
+std::atomic<bool> exited_before{false};
+std::atomic<int> broadcasts{0};
+std::atomic<bool> sent_before{false};
+
+void* exit_when_file_exists(void* path) {
+  while (access(static_cast<const char*>(path), F_OK) != 0) usleep(10000);
+  std::exit(1);
+}
+
+}  // namespace
+
+extern "C" int MPI_Init_thread(int* argc, char*** argv, int required, int* provided) {
+  const int result = PMPI_Init_thread(argc, argv, required, provided);
+  mpi_thread = pthread_self();
+  return result;
+}
+
+extern "C" int MPI_Finalize() {
+  record("finalized on %s\nbroadcasts %d\n",
+         pthread_equal(pthread_self(), mpi_thread) ? "the thread that started MPI" : "another thread",
+         broadcasts.load());
+  return PMPI_Finalize();
+}
+
+extern "C" void exit(int code) noexcept {
+  if (!exited_before.exchange(true)) record("exit code %d\n", code);
+  auto* next = reinterpret_cast<void (*)(int)>(dlsym(RTLD_NEXT, "exit"));
+  next(code);
+  __builtin_unreachable();
+}
+
+extern "C" int MPI_Ibcast(void* buffer, int count, MPI_Datatype type, int root, MPI_Comm comm,
+                          MPI_Request* request) {
+  char* path = std::getenv("RANK_PROBE_EXIT_WHEN");
+  if (broadcasts++ == 0 && path != nullptr) {
+    pthread_t thread;
+    pthread_create(&thread, nullptr, exit_when_file_exists, path);
+  }
+  return PMPI_Ibcast(buffer, count, type, root, comm, request);
+}
+
+extern "C" int MPI_Isend(const void* buffer, int count, MPI_Datatype type, int destination, int tag,
+                         MPI_Comm comm, MPI_Request* request) {
+  const char* seconds = std::getenv("RANK_PROBE_HANG_SECONDS");
+  if (seconds != nullptr && !sent_before.exchange(true)) sleep(static_cast<unsigned>(std::atoi(seconds)));
+  return PMPI_Isend(buffer, count, type, destination, tag, comm, request);
+}
