@@ -3,6 +3,7 @@
 #include "bdd/collector.h"
 #include "util/varint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -174,6 +175,25 @@ bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& valu
   if (!read_bits(bytes, position, values, latches, nullptr) ||
       !read_bits(bytes, position, values, output_indices.size(), output_indices.data()))
     return false;
+  return read_text(text);
+}
+
+// The bits of the latches are the bytes of the packed words, low byte
+// first.
+bool batch_result_reader::read_packed_transition(std::uint64_t* words, std::size_t words_count,
+                                                 std::string_view& text) {
+  const std::size_t latch_bytes = (latches + 7) / 8, output_bytes = (output_indices.size() + 7) / 8;
+  if (conditions_carried || bytes.size() - position < latch_bytes + output_bytes ||
+      latch_bytes > words_count * sizeof(std::uint64_t))
+    return false;
+  std::fill(words, words + words_count, 0);
+  for (std::size_t b = 0; b < latch_bytes; ++b)
+    words[b / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[position + b])} << (8 * (b % 8));
+  position += latch_bytes + output_bytes;
+  return read_text(text);
+}
+
+bool batch_result_reader::read_text(std::string_view& text) {
   text = std::string_view();
   if (!texts_carried) return true;
   std::uint64_t length = 0;

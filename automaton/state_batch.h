@@ -128,6 +128,10 @@ class batch_result_reader {
   /// rendered text (empty when not carried), valid until the next start.
   /// False when malformed.
   bool read_transition(bdd& condition, std::vector<int>& values, std::string_view& text);
+  /// As read_transition for a state whose transitions carry no conditions:
+  /// the next state packed into `words` (latch i as bit i % 64 of word
+  /// i / 64, `words_count` words), the outputs skipped.
+  bool read_packed_transition(std::uint64_t* words, std::size_t words_count, std::string_view& text);
   /// Keeps the conditions met so far through a collection of the reader's
   /// manager, so that they need not be built again; forgets them instead
   /// when they are too many.
@@ -152,6 +156,8 @@ class batch_result_reader {
   std::string form;
   // The conditions of the batch being read, by their number in it.
   std::vector<bdd> batch_conditions;
+  /// The text of the transition at `position`, when carried.
+  bool read_text(std::string_view& text);
   /// The condition at `position`: its number in the batch, or its serial
   /// form; false when malformed.
   bool read_condition(bdd& condition);

@@ -212,6 +212,17 @@ class reachable_exploration : public state_numbering {
     return static_cast<int>(post);
   }
 
+  /// The same for the state packed in `packed_next`.
+  int number_of_packed_state() {
+    std::size_t post = states.number_of(packed_next.data());
+    if (post == 0) {
+      post = states.add(packed_next.data());
+      states.unpack(post, values.data());
+      registers.add_state(values.data());
+    }
+    return static_cast<int>(post);
+  }
+
   /// Keeps the transitions of the state being expanded and those handed
   /// over to be kept through a collection.
   void keep_explored(bdd_collector& kept) {
@@ -375,14 +386,18 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
   rows.next_states.clear();
   rows.texts.clear();
   for (std::size_t t = 0; t < transitions; ++t) {
-    if (!reader.read_transition(condition, values, text)) throw worker_failure("a worker's result could not be read");
-    if (reader.carries_conditions()) {
-      add_transition(pre, condition, values);
-      if (reader.carries_texts()) rows.next_states.push_back(state_transitions.back().post_state);
-    } else {
-      rows.next_states.push_back(number_of_next_state(values));
+    if (!reader.carries_conditions()) {
+      if (!reader.read_packed_transition(packed_next.data(), packed_next.size(), text))
+        throw worker_failure("a worker's result could not be read");
+      rows.next_states.push_back(number_of_packed_state());
+      rows.texts.push_back(text);
+      continue;
     }
-    if (reader.carries_texts()) rows.texts.push_back(text);
+    if (!reader.read_transition(condition, values, text)) throw worker_failure("a worker's result could not be read");
+    add_transition(pre, condition, values);
+    if (!reader.carries_texts()) continue;
+    rows.next_states.push_back(state_transitions.back().post_state);
+    rows.texts.push_back(text);
   }
   finish_state(pre, reader.carries_texts() ? &rows : nullptr);
   return true;
