@@ -2,17 +2,19 @@
 
 #include "automaton/b_automaton.h"
 
-batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode)
+batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode, const result_texts& texts)
     : automaton(automaton),
       collector(automaton.manager_associe()),
       expansion(automaton, mode, collector, [this](bdd_collector& kept) { writer.keep(kept); }),
       kept_trace(automaton.split_trace),
+      renderer(texts.make_renderer ? texts.make_renderer(automaton) : nullptr),
       writer(automaton.manager_associe(), static_cast<std::size_t>(automaton.nb_state_vars()),
              output_indices_of(automaton)),
       latch_values(static_cast<std::size_t>(automaton.nb_state_vars()) + 1, 0) {
   // The state that fails is expanded again by whoever reads the result,
   // whose messages are the ones shown.
   expansion.report_failures(false);
+  writer.render_with(renderer.get(), texts.with_conditions);
   automaton.split_trace = &trace;
 }
 

@@ -10,17 +10,27 @@
 #include "automaton/state_expansion.h"
 #include "bdd/collector.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
 class b_automaton;
 
+/// What the transitions of a result carry besides their next states and
+/// outputs: the text a renderer made on the expanding side (none without
+/// `make_renderer`), and their conditions, which the reader needs for the
+/// formats that take no such text.
+struct result_texts {
+  std::function<std::unique_ptr<transition_renderer>(b_automaton&)> make_renderer;
+  bool with_conditions = true;
+};
+
 class batch_expander {
  public:
   /// Expands the states of `automaton`, which nothing else may use while
-  /// this object lives, in `mode`.
-  batch_expander(b_automaton& automaton, exploration_mode mode);
+  /// this object lives, in `mode`, with the transitions carrying `texts`.
+  batch_expander(b_automaton& automaton, exploration_mode mode, const result_texts& texts = {});
   ~batch_expander();
   batch_expander(const batch_expander&) = delete;
   batch_expander& operator=(const batch_expander&) = delete;
@@ -39,6 +49,7 @@ class batch_expander {
   state_expansion expansion;
   std::ostringstream trace;
   std::ostream* kept_trace;
+  std::unique_ptr<transition_renderer> renderer;
   batch_result_writer writer;
   state_batch batch;
   std::vector<int> latch_values;

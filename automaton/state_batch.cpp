@@ -3,6 +3,7 @@
 #include "bdd/collector.h"
 #include "util/varint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -75,7 +76,35 @@ batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t lat
                                          std::vector<long> output_indices)
     : forms(manager), latches(latches), output_indices(std::move(output_indices)) {}
 
+void batch_result_writer::render_with(transition_renderer* text_renderer, bool conditions) {
+  renderer = text_renderer;
+  with_conditions = conditions || renderer == nullptr;
+}
+
+namespace {
+
+// The first byte of a state's entry: whether it was expanded, and what its
+// transitions carry besides the next state and the outputs.
+constexpr char state_expanded = 1;
+constexpr char state_without_conditions = 2;
+constexpr char state_with_texts = 4;
+
+}  // namespace
+
 void batch_result_writer::add_transition(const bdd& condition, const std::vector<int>& values) {
+  if (with_conditions) append_condition(condition);
+  append_bits(values, latches, nullptr, state_transitions);
+  append_bits(values, output_indices.size(), output_indices.data(), state_transitions);
+  if (renderer != nullptr) {
+    rendered.clear();
+    renderer->render(condition, values, rendered);
+    append_varint(rendered.size(), state_transitions);
+    state_transitions += rendered;
+  }
+  ++transitions;
+}
+
+void batch_result_writer::append_condition(const bdd& condition) {
   auto numbered = condition_numbers.emplace(std::make_pair(condition.node(), condition.link_type()),
                                             condition_numbers.size() + 1);
   if (numbered.second) {
@@ -85,9 +114,6 @@ void batch_result_writer::add_transition(const bdd& condition, const std::vector
   } else {
     append_varint(numbered.first->second, state_transitions);
   }
-  append_bits(values, latches, nullptr, state_transitions);
-  append_bits(values, output_indices.size(), output_indices.data(), state_transitions);
-  ++transitions;
 }
 
 void batch_result_writer::keep(bdd_collector& kept) const {
@@ -95,7 +121,10 @@ void batch_result_writer::keep(bdd_collector& kept) const {
 }
 
 void batch_result_writer::end_state(bool expanded, const std::string& trace) {
-  bytes.push_back(expanded ? 1 : 0);
+  char flags = expanded ? state_expanded : 0;
+  if (!with_conditions) flags |= state_without_conditions;
+  if (renderer != nullptr) flags |= state_with_texts;
+  bytes.push_back(flags);
   append_varint(trace.size(), bytes);
   bytes += trace;
   append_varint(transitions, bytes);
@@ -116,7 +145,10 @@ void batch_result_reader::start(std::string result) {
 
 bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::size_t& transitions) {
   if (position >= bytes.size()) return false;
-  expanded = bytes[position++] != 0;
+  const char flags = bytes[position++];
+  expanded = (flags & state_expanded) != 0;
+  conditions_carried = (flags & state_without_conditions) == 0;
+  texts_carried = (flags & state_with_texts) != 0;
   std::uint64_t length = 0, count = 0;
   if (!read_varint(bytes, position, length) || bytes.size() - position < length) return false;
   trace.assign(bytes, position, length);
@@ -138,17 +170,49 @@ void batch_result_reader::keep(bdd_collector& kept) {
   collections_seen = bdd_collections_of(manager) + 1;
 }
 
-bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& values) {
+bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& values, std::string_view& text) {
+  if (conditions_carried && !read_condition(condition)) return false;
+  if (!read_bits(bytes, position, values, latches, nullptr) ||
+      !read_bits(bytes, position, values, output_indices.size(), output_indices.data()))
+    return false;
+  return read_text(text);
+}
+
+// The bits of the latches are the bytes of the packed words, low byte
+// first.
+bool batch_result_reader::read_packed_transition(std::uint64_t* words, std::size_t words_count,
+                                                 std::string_view& text) {
+  const std::size_t latch_bytes = (latches + 7) / 8, output_bytes = (output_indices.size() + 7) / 8;
+  if (conditions_carried || bytes.size() - position < latch_bytes + output_bytes ||
+      latch_bytes > words_count * sizeof(std::uint64_t))
+    return false;
+  std::fill(words, words + words_count, 0);
+  for (std::size_t b = 0; b < latch_bytes; ++b)
+    words[b / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[position + b])} << (8 * (b % 8));
+  position += latch_bytes + output_bytes;
+  return read_text(text);
+}
+
+bool batch_result_reader::read_text(std::string_view& text) {
+  text = std::string_view();
+  if (!texts_carried) return true;
+  std::uint64_t length = 0;
+  if (!read_varint(bytes, position, length) || bytes.size() - position < length) return false;
+  text = std::string_view(bytes).substr(position, length);
+  position += length;
+  return true;
+}
+
+bool batch_result_reader::read_condition(bdd& condition) {
   std::uint64_t number = 0;
   if (!read_varint(bytes, position, number) || number > batch_conditions.size()) return false;
   if (number > 0) {
     condition = batch_conditions[number - 1];
-  } else {
-    if (!read_condition_form(condition)) return false;
-    batch_conditions.push_back(condition);
+    return true;
   }
-  return read_bits(bytes, position, values, latches, nullptr) &&
-         read_bits(bytes, position, values, output_indices.size(), output_indices.data());
+  if (!read_condition_form(condition)) return false;
+  batch_conditions.push_back(condition);
+  return true;
 }
 
 bool batch_result_reader::read_condition_form(bdd& condition) {

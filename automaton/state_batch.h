@@ -6,7 +6,10 @@
 // could be expanded, the trace of its split and its transitions (condition,
 // next state packed, outputs set as bits) out. A condition is written in
 // serial form the first time the batch meets it and by its number in the
-// batch afterwards: thousands of transitions share a few conditions. Plain
+// batch afterwards: thousands of transitions share a few conditions. A
+// transition may also carry the text an output format gives it, its state
+// numbers left out, and then needs its condition only for the formats that
+// do not take such text. Plain
 // bytes, so that threads and processes carry them alike.
 
 #include "bdd/bddpp.h"
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +41,17 @@ std::size_t batch_request_states(const std::string& bytes);
 
 class bdd_collector;
 
+/// Renders, where a state is expanded, the text an output format gives each
+/// of its transitions, so that the reader of the result only fills in the
+/// state numbers.
+class transition_renderer {
+ public:
+  virtual ~transition_renderer() = default;
+  /// Appends the text of the transition under `condition` to the values
+  /// after the step `values` to `text`.
+  virtual void render(const bdd& condition, const std::vector<int>& values, std::string& text) = 0;
+};
+
 /// Appends the expansion of the states of a batch, one after the other, to
 /// the bytes of its result.
 class batch_result_writer {
@@ -44,6 +59,11 @@ class batch_result_writer {
   /// Results whose outputs are the entries `output_indices` of the values
   /// after the step, and whose next states are the first `latches` entries.
   batch_result_writer(bddpp_manager* manager, std::size_t latches, std::vector<long> output_indices);
+
+  /// From now on, each transition also carries its text from `renderer`,
+  /// when not null; its condition only `with_conditions`. The renderer
+  /// outlives this object.
+  void render_with(transition_renderer* renderer, bool with_conditions);
 
   /// One transition of the next state.
   void add_transition(const bdd& condition, const std::vector<int>& values);
@@ -67,6 +87,9 @@ class batch_result_writer {
   bdd_serial_forms forms;
   std::size_t latches;
   std::vector<long> output_indices;
+  transition_renderer* renderer = nullptr;
+  bool with_conditions = true;
+  std::string rendered;
   std::string bytes;
   std::string state_transitions;
   std::size_t transitions = 0;
@@ -79,6 +102,7 @@ class batch_result_writer {
   };
   std::unordered_map<std::pair<const bdd_node*, int>, std::uint64_t, condition_key_hash> condition_numbers;
   std::vector<bdd> conditions;
+  void append_condition(const bdd& condition);
 };
 
 /// Reads the bytes of a batch result back, state by state, rebuilding each
@@ -94,10 +118,20 @@ class batch_result_reader {
   /// The next state's header; false at the end of the bytes or when they
   /// are malformed.
   bool read_state(bool& expanded, std::string& trace, std::size_t& transitions);
-  /// The next transition of the state read last: its condition, and the
-  /// values after the step in the entries the writer took them from (the
-  /// other entries of `values` are left alone). False when malformed.
-  bool read_transition(bdd& condition, std::vector<int>& values);
+  /// Whether the transitions of the state read last carry their
+  /// conditions, and their rendered text.
+  bool carries_conditions() const { return conditions_carried; }
+  bool carries_texts() const { return texts_carried; }
+  /// The next transition of the state read last: its condition (left alone
+  /// when not carried), the values after the step in the entries the writer
+  /// took them from (the other entries of `values` are left alone), and its
+  /// rendered text (empty when not carried), valid until the next start.
+  /// False when malformed.
+  bool read_transition(bdd& condition, std::vector<int>& values, std::string_view& text);
+  /// As read_transition for a state whose transitions carry no conditions:
+  /// the next state packed into `words` (latch i as bit i % 64 of word
+  /// i / 64, `words_count` words), the outputs skipped.
+  bool read_packed_transition(std::uint64_t* words, std::size_t words_count, std::string_view& text);
   /// Keeps the conditions met so far through a collection of the reader's
   /// manager, so that they need not be built again; forgets them instead
   /// when they are too many.
@@ -111,6 +145,8 @@ class batch_result_reader {
   std::vector<long> output_indices;
   std::string bytes;
   std::size_t position = 0;
+  bool conditions_carried = true;
+  bool texts_carried = false;
   // Conditions met before, by their serial form: a few thousand conditions
   // serve millions of transitions. Valid while the manager makes no
   // collection that they were not kept through.
@@ -120,6 +156,11 @@ class batch_result_reader {
   std::string form;
   // The conditions of the batch being read, by their number in it.
   std::vector<bdd> batch_conditions;
+  /// The text of the transition at `position`, when carried.
+  bool read_text(std::string_view& text);
+  /// The condition at `position`: its number in the batch, or its serial
+  /// form; false when malformed.
+  bool read_condition(bdd& condition);
   /// The condition whose serial form starts at `position`, through the
   /// memo; false when malformed.
   bool read_condition_form(bdd& condition);

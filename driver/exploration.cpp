@@ -27,6 +27,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -194,14 +195,32 @@ class reachable_exploration : public state_numbering {
   /// state in the latch entries of `values`, emitting the outputs set there;
   /// a state met for the first time is numbered and queued.
   void add_transition(int pre, const bdd& condition, const std::vector<int>& values) {
+    const int post = number_of_next_state(values);
+    bdd outputs = filter.outputs_set_in(values.data());
+    state_transitions.push_back(FSM_transition(&manager, pre, post, condition, outputs));
+  }
+
+  /// The number of the state in the latch entries of `values`; a state met
+  /// for the first time is numbered and queued.
+  int number_of_next_state(const std::vector<int>& values) {
     states.pack(values.data(), packed_next.data());
     std::size_t post = states.number_of(packed_next.data());
     if (post == 0) {
       post = states.add(packed_next.data());
       registers.add_state(values.data());
     }
-    bdd outputs = filter.outputs_set_in(values.data());
-    state_transitions.push_back(FSM_transition(&manager, pre, static_cast<int>(post), condition, outputs));
+    return static_cast<int>(post);
+  }
+
+  /// The same for the state packed in `packed_next`.
+  int number_of_packed_state() {
+    std::size_t post = states.number_of(packed_next.data());
+    if (post == 0) {
+      post = states.add(packed_next.data());
+      states.unpack(post, values.data());
+      registers.add_state(values.data());
+    }
+    return static_cast<int>(post);
   }
 
   /// Keeps the transitions of the state being expanded and those handed
@@ -233,9 +252,10 @@ class reachable_exploration : public state_numbering {
     return static_cast<int>(++expanded);
   }
 
-  /// What comes after: the transitions go to the writers.
-  void finish_state(int pre) {
-    hand_over(pre, state_transitions);
+  /// What comes after: the transitions go to the writers, with their rows
+  /// when a worker rendered them.
+  void finish_state(int pre, const rendered_rows* rendered = nullptr) {
+    hand_over(pre, state_transitions, rendered);
     state_transitions.clear();
   }
 
@@ -300,6 +320,8 @@ class reachable_exploration : public state_numbering {
   // expansion of this thread while they run.
   std::unique_ptr<batch_result_reader> results;
   state_expansion* expanding_with = nullptr;
+  // The rows of the state taken from a worker, when it rendered them.
+  rendered_rows rows;
 };
 
 // The initial state's first failing evaluation shows why the next state is
@@ -359,11 +381,25 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
   const int pre = start_state(expansion);
   std::cerr << trace;
   bdd condition;
+  std::string_view text;
+  rows.state = pre;
+  rows.next_states.clear();
+  rows.texts.clear();
   for (std::size_t t = 0; t < transitions; ++t) {
-    if (!reader.read_transition(condition, values)) throw worker_failure("a worker's result could not be read");
+    if (!reader.carries_conditions()) {
+      if (!reader.read_packed_transition(packed_next.data(), packed_next.size(), text))
+        throw worker_failure("a worker's result could not be read");
+      rows.next_states.push_back(number_of_packed_state());
+      rows.texts.push_back(text);
+      continue;
+    }
+    if (!reader.read_transition(condition, values, text)) throw worker_failure("a worker's result could not be read");
     add_transition(pre, condition, values);
+    if (!reader.carries_texts()) continue;
+    rows.next_states.push_back(state_transitions.back().post_state);
+    rows.texts.push_back(text);
   }
-  finish_state(pre);
+  finish_state(pre, reader.carries_texts() ? &rows : nullptr);
   return true;
 }
 
@@ -383,7 +419,7 @@ std::optional<state_registers> explore_reachable_states(b_automaton& automaton, 
 FSM* explore_reachable_states(b_automaton& automaton, const std::string& name, exploration_mode mode) {
   reachable_exploration exploration(automaton, mode);
   std::list<FSM_transition>& transitions = exploration.handed_over;
-  exploration.hand_over = [&](int, std::vector<FSM_transition>& state_transitions) {
+  exploration.hand_over = [&](int, std::vector<FSM_transition>& state_transitions, const rendered_rows*) {
     transitions.insert(transitions.end(), state_transitions.begin(), state_transitions.end());
   };
   exploration.explore({});

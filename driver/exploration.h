@@ -28,8 +28,12 @@ bdd internal_b_automaton_filtre_sorties(bddpp_manager* manager, int* values,
 /// exploration does not start when it returns false.
 using exploration_start = std::function<bool(const automaton_description&)>;
 /// Receives the transitions of each state as soon as it is expanded, the
-/// states in the order of their numbers from 1; it may take them over.
-using state_transitions_sink = std::function<void(int state, std::vector<FSM_transition>& transitions)>;
+/// states in the order of their numbers from 1; it may take them over. A
+/// state expanded by a worker that rendered its KISS2 rows comes with them
+/// (null otherwise), and then its transitions only when the worker sent
+/// their conditions too.
+using state_transitions_sink =
+    std::function<void(int state, std::vector<FSM_transition>& transitions, const rendered_rows* rendered)>;
 
 /// Explores breadth first every state reachable from the automaton's initial
 /// state (number 1), printing progress on standard output, and hands each

@@ -5,6 +5,7 @@
 #include "driver/automaton_copies.h"
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
+#include "driver/kiss_transition_renderer.h"
 #include "driver/minimized_outputs.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
@@ -80,11 +81,13 @@ int explore_and_write(b_automaton& automaton, const run_request& request, const 
         description.reset_active_low = request.reset_active_low;
         return outputs.open(requested_outputs(request), description);
       },
-      [&](int state, std::vector<FSM_transition>& transitions) {
+      [&](int state, std::vector<FSM_transition>& transitions, const rendered_rows* rendered) {
         if (minimized != nullptr) return minimized->add_state(transitions);
         for (const FSM_transition& transition : transitions)
           states_number = std::max({states_number, transition.pre_state + 1, transition.post_state + 1});
-        outputs.add_state(state, transitions);
+        if (rendered != nullptr)
+          for (int next : rendered->next_states) states_number = std::max({states_number, state + 1, next + 1});
+        outputs.add_state(state, transitions, rendered);
       },
       workers);
   if (!registers) return 1;
@@ -141,6 +144,25 @@ std::size_t threads_of(const run_request& request) {
   return request.workers > 0 ? request.workers : available_processors();
 }
 
+namespace {
+
+// The workers render the KISS2 rows where they expand the states, the
+// run's thread then only numbering the states and copying the rows; the
+// conditions still come back for the other formats and the minimal
+// automaton, which the run's thread makes from the transitions.
+result_texts texts_rendered_on_workers(const run_request& request) {
+  result_texts texts;
+  if (!request.kiss || request.minimize) return texts;
+  const bool irredundant = request.compact;
+  texts.make_renderer = [irredundant](b_automaton& automaton) {
+    return make_kiss_transition_renderer(automaton, irredundant);
+  };
+  texts.with_conditions = request.doc || request.oc || request.morvik || request.dot;
+  return texts;
+}
+
+}  // namespace
+
 std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, const run_request& request,
                                                      std::size_t threads) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
@@ -150,7 +172,7 @@ std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, co
     if (automaton == nullptr) break;
     automata.push_back(automaton);
   }
-  auto workers = std::make_unique<thread_workers>(automata, mode);
+  auto workers = std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request));
   if (workers->count() == 0) return nullptr;
   return workers;
 }

@@ -60,7 +60,8 @@ bool streaming_outputs::open(const std::vector<requested_output>& requests,
   return true;
 }
 
-void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& transitions) {
+void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& transitions,
+                                  const rendered_rows* rendered) {
   BTree<FSM_dec_node>* tree = nullptr;
   std::stringbuf tree_messages;
   if (trees != nullptr) {
@@ -75,7 +76,7 @@ void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& 
       file->diagnostics->stream() << tree_messages.str();
       tree_messages.str("");
     }
-    render(*file, transitions, state, tree);
+    render(*file, transitions, state, tree, rendered);
   }
   delete_decision_tree(tree);
   const std::string failure = outputs.first_failure();
@@ -83,11 +84,12 @@ void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& 
 }
 
 void streaming_outputs::render(output& file, const std::vector<FSM_transition>& transitions, int state,
-                               BTree<FSM_dec_node>* tree) {
+                               BTree<FSM_dec_node>* tree, const rendered_rows* rendered) {
   std::stringbuf messages;
   {
     captured_error_stream captured(messages);
-    file.writer->add_transitions(transitions.data(), transitions.size());
+    if (rendered == nullptr || !file.writer->add_rendered_rows(*rendered))
+      file.writer->add_transitions(transitions.data(), transitions.size());
     if (tree != nullptr && file.writer->needs_decision_trees()) file.writer->add_state_tree(state, *tree);
   }
   if (messages.in_avail() > 0) file.diagnostics->stream() << messages.str();

@@ -34,11 +34,12 @@ class streaming_outputs {
   /// reported, when one cannot be opened.
   bool open(const std::vector<requested_output>& requests, const automaton_description& description);
 
-  /// The transitions of the state after the last one given (1 first).
-  /// Throws output_failure once a file or one of its spools has failed to
+  /// The transitions of the state after the last one given (1 first), and
+  /// their KISS2 rows when they were rendered already: a writer that takes
+  /// the rows does not need the transitions. Throws output_failure once a file or one of its spools has failed to
   /// be written (a full disk, a file-size limit), so that the run stops
   /// then rather than at its end.
-  void add_state(int state, const std::vector<FSM_transition>& transitions);
+  void add_state(int state, const std::vector<FSM_transition>& transitions, const rendered_rows* rendered = nullptr);
 
   /// Finishes the files in order, stopping at the first that fails, and
   /// puts them in place together; false, once reported, when one failed.
@@ -47,7 +48,7 @@ class streaming_outputs {
  private:
   struct output;
   void render(output& file, const std::vector<FSM_transition>& transitions, int state,
-              BTree<FSM_dec_node>* tree);
+              BTree<FSM_dec_node>* tree, const rendered_rows* rendered);
 
   output_set outputs;
   std::vector<std::unique_ptr<output>> files;

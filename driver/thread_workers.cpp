@@ -36,6 +36,7 @@ struct batch_outcome {
 
 struct thread_workers::shared {
   exploration_mode mode;
+  result_texts texts;
   std::mutex lock;
   std::condition_variable work_waiting;
   std::condition_variable result_ready;
@@ -69,7 +70,7 @@ void thread_workers::shared::work(b_automaton& automaton) {
   std::unique_ptr<batch_expander> expander;
   std::exception_ptr setup_failure;
   try {
-    expander = std::make_unique<batch_expander>(automaton, mode);
+    expander = std::make_unique<batch_expander>(automaton, mode, texts);
   } catch (...) {
     setup_failure = std::current_exception();
   }
@@ -112,9 +113,11 @@ void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome
   result_ready.notify_all();
 }
 
-thread_workers::thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode)
+thread_workers::thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode,
+                               const result_texts& texts)
     : state(std::make_unique<shared>()) {
   state->mode = mode;
+  state->texts = texts;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   // The expansion recurses once per variable or per equation on a chain, as

@@ -1,6 +1,7 @@
 #ifndef NETFOLD_DRIVER_THREAD_WORKERS_H
 #define NETFOLD_DRIVER_THREAD_WORKERS_H
 
+#include "automaton/batch_expander.h"
 #include "automaton/state_expansion.h"
 #include "driver/batch_transport.h"
 
@@ -16,9 +17,9 @@ class b_automaton;
 class thread_workers : public batch_transport {
  public:
   /// One thread per automaton of `automata`, each used by its thread alone
-  /// from now on. Fewer threads when the system refuses some, none at all
-  /// possibly (see count).
-  thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode);
+  /// from now on, its results carrying `texts`. Fewer threads when the
+  /// system refuses some, none at all possibly (see count).
+  thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode, const result_texts& texts = {});
   ~thread_workers() override;
 
   /// The threads that could be started.

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A store for text written before what comes ahead of it in its file is
@@ -74,6 +75,15 @@ struct automaton_totals {
   std::function<merged_states(int state)> merged;
 };
 
+/// The KISS2 rows of a state's transitions as made where the state was
+/// expanded (kiss_row_renderer), their state numbers left out, and the
+/// number of each transition's next state.
+struct rendered_rows {
+  int state = 0;
+  std::vector<int> next_states;
+  std::vector<std::string_view> texts;
+};
+
 /// One output format, fed in two streams that each keep their own order:
 /// the transitions in the order of their numbers, every transition of a
 /// state in one call, and the states' decision trees in the order of the
@@ -90,6 +100,13 @@ class automaton_writer {
   virtual bool initial_state_first() const { return false; }
   /// The transitions that follow those given so far.
   virtual void add_transitions(const FSM_transition* transitions, std::size_t count) = 0;
+  /// In place of add_transitions, the transitions of the next state as
+  /// their rows were rendered; false when the format takes only
+  /// transitions.
+  virtual bool add_rendered_rows(const rendered_rows& rendered) {
+    (void)rendered;
+    return false;
+  }
   /// The decision tree of the state after the last one given (0 first).
   virtual void add_state_tree(int state, BTree<FSM_dec_node>& tree) {
     (void)state;

@@ -3,67 +3,20 @@
 #include "fsm/automaton_writer.h"
 
 #include "fsm/internal/bdd_memo.h"
+#include "fsm/kiss_rows.h"
 #include "fsm/internal/merged_state_texts.h"
 #include "fsm/internal/register_fields.h"
 
 #include <list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The rows of one condition: one input column of '0', '1' and '-' per
-// row, one after the other. Without inputs the columns are empty and only
-// the count tells the rows.
-struct condition_rows {
-  std::string columns;
-  std::size_t count = 0;
-};
-
-// The rows of a condition, one per cube. Disjoint cubes, so that no input
-// combination gets two lines, unless the fewer rows of the irredundant
-// cover are asked for: the conditions of a state are disjoint, so rows of
-// two transitions still never overlap.
-class condition_rows_maker {
- public:
-  condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant)
-      : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
-    for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
-  }
-
-  condition_rows operator()(const bdd& condition) {
-    condition_rows rows;
-    condition_cover(manager, condition, irredundant, 0, cover);
-    for (const bdd& cube : cover) append_column(cube, rows.columns);
-    rows.count = cover.size();
-    return rows;
-  }
-
- private:
-  // Bdd_to_literals refuses the constant true, which mentions no input.
-  void append_column(const bdd& cube, std::string& columns) {
-    const std::size_t start = columns.size();
-    columns.append(input_variables.size(), '-');
-    if (manager.Bdd_is_tautology(cube, 1)) return;
-    literals.assign(manager.nb_vars, 2);
-    manager.Bdd_to_literals(cube, literals.data());
-    for (std::size_t i = 0; i < input_variables.size(); ++i) {
-      const long variable = input_variables[i];
-      if (variable < 0) continue;
-      if (literals[variable] == 0) columns[start + i] = '0';
-      if (literals[variable] == 1) columns[start + i] = '1';
-    }
-  }
-
-  bddpp_manager& manager;
-  std::vector<long> input_variables;
-  bool irredundant;
-  std::list<bdd> cover;
-  std::vector<int> literals;
-};
 
 // `output_variables` are the outputs' variables in the writer's manager,
 // found by name for a transition of another.
@@ -78,21 +31,6 @@ std::string output_column(const FSM_transition& transition, const automaton_desc
        transition.emitted_positions(variables_by_name.empty() ? output_variables : variables_by_name))
     column[position] = '1';
   return column;
-}
-
-// Lines without inputs or without outputs leave that column out rather than
-// writing an empty field.
-void write_rows(std::ostream& os, const condition_rows& rows, std::size_t width, int current, int next,
-                const std::string& outputs) {
-  for (std::size_t r = 0; r < rows.count; ++r) {
-    if (width > 0) {
-      os.write(rows.columns.data() + r * width, static_cast<std::streamsize>(width));
-      os << ' ';
-    }
-    os << current << ' ' << next;
-    if (!outputs.empty()) os << ' ' << outputs;
-    os << '\n';
-  }
 }
 
 void write_names_comment(std::ostream& os, const char* title, const std::vector<std::string>& names) {
@@ -153,8 +91,7 @@ class kiss_writer : public automaton_writer {
       : description(description), table_lines(make_spool()) {
     // Without a manager there is no transition to write.
     if (description.manager == nullptr) return;
-    make_rows.emplace(*description.manager, description.inputs.data(), static_cast<int>(description.inputs.size()),
-                      description.irredundant_conditions);
+    renderer.emplace(*description.manager, description.inputs, description.irredundant_conditions);
     for (const std::string& output : description.outputs)
       output_variables.push_back(description.manager->Index_var_by_name(output));
   }
@@ -162,18 +99,24 @@ class kiss_writer : public automaton_writer {
   bool initial_state_first() const override { return true; }
 
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
-    if (!make_rows) return;
+    if (!renderer) return;
     for (std::size_t t = 0; t < count; ++t) {
       const FSM_transition& transition = transitions[t];
       const std::string& outputs = output_columns.get(
           transition.actions,
           [&](const bdd&) { return output_column(transition, description, output_variables); });
-      const condition_rows& rows = rows_of_condition.get(transition.expression_trans,
-                                                         [&](const bdd& f) { return (*make_rows)(f); });
-      write_rows(table_lines->stream(), rows, description.inputs.size(), transition.pre_state - 1,
-                 transition.post_state - 1, outputs);
-      rows_number += rows.count;
+      transition_text.clear();
+      renderer->append_transition(transition.expression_trans, outputs, transition_text);
+      add_rows(transition_text, transition.pre_state, transition.post_state);
     }
+    flush_rows();
+  }
+
+  bool add_rendered_rows(const rendered_rows& rendered) override {
+    for (std::size_t t = 0; t < rendered.texts.size(); ++t)
+      add_rows(rendered.texts[t], rendered.state, rendered.next_states[t]);
+    flush_rows();
+    return true;
   }
 
   void finish(const automaton_totals& totals, std::ostream& os) override {
@@ -193,11 +136,27 @@ class kiss_writer : public automaton_writer {
 
  private:
   automaton_description description;
+  // The rows of a transition from the text without its numbers, which the
+  // state's rows wait in to go to the spool at once.
+  void add_rows(std::string_view text, int pre_state, int post_state) {
+    const long rows = append_numbered_rows(text, description.inputs.size(), pre_state - 1, post_state - 1, state_rows);
+    if (rows < 0) throw std::logic_error("the KISS2 rows of a transition are malformed");
+    rows_number += static_cast<std::size_t>(rows);
+    constexpr std::size_t rows_held = std::size_t(1) << 20;
+    if (state_rows.size() >= rows_held) flush_rows();
+  }
+
+  void flush_rows() {
+    table_lines->stream().write(state_rows.data(), static_cast<std::streamsize>(state_rows.size()));
+    state_rows.clear();
+  }
+
   std::unique_ptr<spool> table_lines;
-  std::optional<condition_rows_maker> make_rows;
+  std::optional<kiss_row_renderer> renderer;
   std::vector<long> output_variables;
-  bdd_memo<condition_rows> rows_of_condition;
   bdd_memo<std::string> output_columns;
+  std::string transition_text;
+  std::string state_rows;
   std::size_t rows_number = 0;
 };
 

@@ -34,16 +34,22 @@ const char* const output_suffixes[] = {".doc", ".oc", ".mvk", ".kiss2", ".dot", 
 // 8 threads on a machine of 2 processors: more workers than processors.
 const char* const thread_counts[] = {"2", "3", "8"};
 
+const std::vector<std::string> every_format = {"-doc", "-oc", "-morvik", "-kiss", "-dot"};
+// The table alone, which the workers render whole.
+const std::vector<std::string> table_alone = {"-kiss"};
+
 struct run_outcome {
   ProcessResult process;
   std::vector<std::string> files;  ///< one per output suffix, "" when absent
 };
 
 run_outcome run_with_threads(const std::string& netlist, const std::vector<std::string>& options,
-                             const std::string& threads) {
+                             const std::string& threads, const std::vector<std::string>& formats = every_format) {
   const std::string directory = make_temporary_directory();
   write_file(directory + "/n.blif", netlist);
-  std::vector<std::string> arguments{netfold_path(), "n", "-doc", "-oc", "-morvik", "-kiss", "-dot", "-j", threads};
+  std::vector<std::string> arguments{netfold_path(), "n"};
+  arguments.insert(arguments.end(), formats.begin(), formats.end());
+  arguments.insert(arguments.end(), {"-j", threads});
   arguments.insert(arguments.end(), options.begin(), options.end());
   run_outcome outcome{run_process(arguments, directory), {}};
   for (const char* suffix : output_suffixes) outcome.files.push_back(read_file(directory + "/n" + suffix));
@@ -61,10 +67,11 @@ std::string without_timing_figures(const std::string& out) {
 
 // Every run with several threads against the run with one thread.
 void expect_same_for_every_thread_count(const std::string& netlist, const std::vector<std::string>& options,
-                                        const std::string& what) {
-  const run_outcome one = run_with_threads(netlist, options, "1");
+                                        const std::string& what,
+                                        const std::vector<std::string>& formats = every_format) {
+  const run_outcome one = run_with_threads(netlist, options, "1", formats);
   for (const char* threads : thread_counts) {
-    const run_outcome several = run_with_threads(netlist, options, threads);
+    const run_outcome several = run_with_threads(netlist, options, threads, formats);
     const std::string label = what + " -j " + threads;
     // Compared whole, without a listing of the differences: the texts run to
     // megabytes, and a line diff of two such texts takes gigabytes.
@@ -86,6 +93,45 @@ TEST(ParallelExploration, PublicNetlistsGiveTheSameBytesForEveryThreadCount) {
     for (const auto& options : both_modes)
       expect_same_for_every_thread_count(read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"),
                                          options, std::string(netlist) + (options.empty() ? "" : " -compact"));
+}
+
+// Every latch loads an input, so all eight states follow the first; a and
+// b hold each other only in state 101, which a worker meets after others.
+const char* const loop_in_one_state =
+    ".model loop\n.inputs x0 x1 x2\n.outputs z\n"
+    ".latch x0 q0 0\n.latch x1 q1 0\n.latch x2 q2 0\n"
+    ".names q0 q1 q2 b a\n1011 1\n.names q0 q1 q2 a b\n1011 1\n.names q0 q1 q2 a z\n1011 1\n.end\n";
+
+// Every latch loads its input in the first state, which thus has 2048
+// transitions, and every other state goes back to it.
+std::string wide_first_state() {
+  std::string text = ".model wide\n.inputs";
+  for (int i = 0; i < 11; ++i) text += " i" + std::to_string(i);
+  text += "\n.outputs z0 z1\n.latch nf f 0\n.names f nf\n0 1\n";
+  for (int i = 0; i < 11; ++i) {
+    const std::string k = std::to_string(i);
+    text += ".latch n" + k + " l" + k + " 0\n.names i" + k + " f n" + k + "\n10 1\n";
+  }
+  return text + ".names l0 l1 z0\n11 1\n.names f z1\n1 1\n.end\n";
+}
+
+// Rows without an output column: latches that load their inputs and show
+// nothing.
+const char* const without_outputs =
+    ".model w\n.inputs a b c\n.latch a p 0\n.latch b q 0\n.latch c r 0\n.end\n";
+
+// The workers render the table's rows, and send no conditions when no
+// other format needs them.
+TEST(ParallelExploration, TheTableAloneGivesTheSameBytesForEveryThreadCount) {
+  std::vector<std::pair<std::string, std::string>> netlists;
+  for (const char* netlist : {"mcnc/lion", "mcnc/bbara", "mcnc/planet", "iscas89/s27", "iscas89/s298", "yosys/counter"})
+    netlists.emplace_back(netlist, read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"));
+  netlists.emplace_back("first state of 2048 transitions", wide_first_state());
+  netlists.emplace_back("without outputs", without_outputs);
+  netlists.emplace_back("loop in one state", loop_in_one_state);
+  for (const auto& [name, netlist] : netlists)
+    for (const auto& options : both_modes)
+      expect_same_for_every_thread_count(netlist, options, name + (options.empty() ? "" : " -compact"), table_alone);
 }
 
 // Random gates over a few inputs and latches, every latch starting at 0.
@@ -118,7 +164,9 @@ TEST(ParallelExploration, RandomCircuitsGiveTheSameBytesForEveryThreadCount) {
   for (int circuit = 0; circuit < 12; ++circuit) {
     const std::string netlist = random_netlist(random);
     for (const auto& options : both_modes)
-      expect_same_for_every_thread_count(netlist, options, "random circuit " + std::to_string(circuit) + "\n" + netlist);
+      for (const auto& formats : {every_format, table_alone})
+        expect_same_for_every_thread_count(netlist, options, "random circuit " + std::to_string(circuit) + "\n" + netlist,
+                                           formats);
   }
 }
 
@@ -146,13 +194,6 @@ TEST(ParallelExploration, AbcProvesTheTablesOfSeveralThreadsEquivalentToTheNetli
     }
   }
 }
-
-// Every latch loads an input, so all eight states follow the first; a and
-// b hold each other only in state 101, which a worker meets after others.
-const char* const loop_in_one_state =
-    ".model loop\n.inputs x0 x1 x2\n.outputs z\n"
-    ".latch x0 q0 0\n.latch x1 q1 0\n.latch x2 q2 0\n"
-    ".names q0 q1 q2 b a\n1011 1\n.names q0 q1 q2 a b\n1011 1\n.names q0 q1 q2 a z\n1011 1\n.end\n";
 
 TEST(ParallelExploration, ALoopMetInOneStateIsReportedAsWithOneThread) {
   for (const auto& options : both_modes) {

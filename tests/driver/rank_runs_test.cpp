@@ -71,10 +71,13 @@ const char* const every_file[] = {".doc", ".oc", ".mvk", ".kiss2", ".dot", ".log
 struct rank_run {
   const char* netlist;
   const char* base;
-  const char* options;  ///< besides the five formats
+  const char* options;  ///< besides the formats
+  /// The table alone is rendered by the ranks' threads, which then send no
+  /// conditions.
+  const char* formats = "-doc -oc -morvik -kiss -dot";
 };
 
-void PrintTo(const rank_run& run, std::ostream* os) { *os << run.base << " " << run.options; }
+void PrintTo(const rank_run& run, std::ostream* os) { *os << run.base << " " << run.formats << " " << run.options; }
 
 std::vector<std::string> words_of(const std::string& text) {
   std::istringstream in(text);
@@ -87,7 +90,8 @@ class RankRuns : public ::testing::TestWithParam<rank_run> {};
 
 TEST_P(RankRuns, EveryFileStreamAndExitCodeAreNetfoldsForOneTwoAndThreeRanks) {
   const rank_run& run = GetParam();
-  std::vector<std::string> arguments{run.base, "-doc", "-oc", "-morvik", "-kiss", "-dot"};
+  std::vector<std::string> arguments{run.base};
+  for (const std::string& format : words_of(run.formats)) arguments.push_back(format);
   for (const std::string& option : words_of(run.options)) arguments.push_back(option);
   const std::string reference = directory_with(run.netlist, run.base);
   const ProcessResult expected = run_process(under_netfold(arguments), reference);
@@ -117,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(PublicNetlists, RankRuns,
                                            rank_run{"iscas89/s386", "s386", "-compact -j 1"},
                                            rank_run{"mcnc/dk14", "dk14", "-j 2"},
                                            rank_run{"mcnc/dk14", "dk14", "-compact -j 1"},
-                                           rank_run{"yosys/counter", "counter", "-compact -j 1"}));
+                                           rank_run{"yosys/counter", "counter", "-compact -j 1"},
+                                           rank_run{"iscas89/s298", "s298", "-compact -j 2", "-kiss"},
+                                           rank_run{"iscas89/s386", "s386", "-j 2", "-kiss"},
+                                           rank_run{"mcnc/dk14", "dk14", "-j 1", "-kiss"}));
 
 struct early_end {  // a run that writes no output
   const char* name;

@@ -1,0 +1,108 @@
+#include "fsm/kiss_rows.h"
+
+#include <charconv>
+
+condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number,
+                                           bool irredundant)
+    : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
+  for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
+}
+
+condition_rows condition_rows_maker::operator()(const bdd& condition) {
+  condition_rows rows;
+  condition_cover(manager, condition, irredundant, 0, cover);
+  for (const bdd& cube : cover) append_column(cube, rows.columns);
+  rows.count = cover.size();
+  return rows;
+}
+
+// Bdd_to_literals refuses the constant true, which mentions no input.
+void condition_rows_maker::append_column(const bdd& cube, std::string& columns) {
+  const std::size_t start = columns.size();
+  columns.append(input_variables.size(), '-');
+  if (manager.Bdd_is_tautology(cube, 1)) return;
+  literals.assign(manager.nb_vars, 2);
+  manager.Bdd_to_literals(cube, literals.data());
+  for (std::size_t i = 0; i < input_variables.size(); ++i) {
+    const long variable = input_variables[i];
+    if (variable < 0) continue;
+    if (literals[variable] == 0) columns[start + i] = '0';
+    if (literals[variable] == 1) columns[start + i] = '1';
+  }
+}
+
+namespace {
+
+// A row is its input column and a blank, the two numbers, then a blank and
+// the output column, and the end of the line. Lines without inputs or
+// without outputs leave that column out rather than writing an empty field.
+std::size_t row_start_width(std::size_t input_width) { return input_width > 0 ? input_width + 1 : 0; }
+
+void append_count(std::size_t count, std::string& text) {
+  while (count >= 0x80) {
+    text.push_back(static_cast<char>((count & 0x7f) | 0x80));
+    count >>= 7;
+  }
+  text.push_back(static_cast<char>(count));
+}
+
+bool read_count(std::string_view text, std::size_t& position, std::size_t& count) {
+  count = 0;
+  for (int shift = 0; shift < 63 && position < text.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(text[position++]);
+    count |= static_cast<std::size_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+void append_number(int number, std::string& out) {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+kiss_row_renderer::kiss_row_renderer(bddpp_manager& manager, const std::vector<FSM_input>& inputs, bool irredundant)
+    : input_width(inputs.size()), make_rows(manager, inputs.data(), static_cast<int>(inputs.size()), irredundant) {}
+
+// The text: the number of rows, the end of every row (the outputs and the
+// end of the line), then the start of each row (its input column).
+std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std::string& output_column,
+                                                 std::string& text) {
+  const condition_rows& rows = rows_of_condition.get(condition, [&](const bdd& f) { return make_rows(f); });
+  append_count(rows.count, text);
+  if (!output_column.empty()) {
+    text += ' ';
+    text += output_column;
+  }
+  text += '\n';
+  for (std::size_t r = 0; r < rows.count; ++r) {
+    if (input_width == 0) continue;
+    text.append(rows.columns, r * input_width, input_width);
+    text += ' ';
+  }
+  return rows.count;
+}
+
+long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out) {
+  std::size_t position = 0, rows = 0;
+  const std::size_t start_width = row_start_width(input_width);
+  if (!read_count(text, position, rows)) return -1;
+  if (start_width > 0 && rows > (text.size() - position) / start_width) return -1;
+  const std::size_t end_width = text.size() - position - rows * start_width;
+  if (end_width == 0 || text[position + end_width - 1] != '\n') return -1;
+  const std::string_view row_end = text.substr(position, end_width);
+  const std::string_view row_starts = text.substr(position + end_width);
+  std::string numbers;
+  append_number(current, numbers);
+  numbers += ' ';
+  append_number(next, numbers);
+  for (std::size_t r = 0; r < rows; ++r) {
+    out.append(row_starts.data() + r * start_width, start_width);
+    out += numbers;
+    out += row_end;
+  }
+  return static_cast<long>(rows);
+}

@@ -1,0 +1,71 @@
+#ifndef NETFOLD_FSM_KISS_ROWS_H
+#define NETFOLD_FSM_KISS_ROWS_H
+
+// The KISS2 rows of a transition, made where its state is expanded and
+// finished by whoever numbers the states: the text of a transition leaves
+// out its two state numbers, which are the only part that depends on the
+// numbering. Every row of a transition shares its state numbers and its
+// outputs, so the text holds the number of rows, the outputs' end of a row
+// once, and the input columns of each row.
+
+#include "bdd/bddpp.h"
+#include "fsm/FSM.h"
+#include "fsm/internal/bdd_memo.h"
+
+#include <cstddef>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The rows of one condition: one input column of '0', '1' and '-' per
+/// row, one after the other. Without inputs the columns are empty and only
+/// the count tells the rows.
+struct condition_rows {
+  std::string columns;
+  std::size_t count = 0;
+};
+
+/// The rows of a condition, one per cube. Disjoint cubes, so that no input
+/// combination gets two lines, unless the fewer rows of the irredundant
+/// cover are asked for: the conditions of a state are disjoint, so rows of
+/// two transitions still never overlap.
+class condition_rows_maker {
+ public:
+  condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant);
+  condition_rows operator()(const bdd& condition);
+
+ private:
+  void append_column(const bdd& cube, std::string& columns);
+
+  bddpp_manager& manager;
+  std::vector<long> input_variables;
+  bool irredundant;
+  std::list<bdd> cover;
+  std::vector<int> literals;
+};
+
+/// Makes the text of transitions with their state numbers left out. The
+/// rows of each condition are made once, until the manager collects.
+class kiss_row_renderer {
+ public:
+  kiss_row_renderer(bddpp_manager& manager, const std::vector<FSM_input>& inputs, bool irredundant);
+
+  /// Appends the text of the transition under `condition` whose outputs
+  /// are `output_column` (one '0' or '1' per output) to `text`; returns the
+  /// number of its rows.
+  std::size_t append_transition(const bdd& condition, const std::string& output_column, std::string& text);
+
+ private:
+  std::size_t input_width;
+  condition_rows_maker make_rows;
+  bdd_memo<condition_rows> rows_of_condition;
+};
+
+/// Appends the rows of a transition's `text` from kiss_row_renderer, for
+/// automata of `input_width` inputs, to `out` with the state numbers
+/// `current` and `next` (as the table writes them); returns the number of
+/// rows, or -1 when `text` is not such text.
+long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out);
+
+#endif

@@ -1,0 +1,152 @@
+// The KISS2 rows made where a state is expanded, their state numbers filled
+// in later, against the table the writer makes from the transitions.
+
+#include "fsm/FSM.h"
+#include "fsm/automaton_writer.h"
+#include "fsm/kiss_rows.h"
+
+#include "automata.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fsm_test::Automaton;
+
+// An output never emitted and an automaton whose conditions are all true.
+std::unique_ptr<Automaton> make_without_inputs() {
+  auto automaton = std::make_unique<Automaton>(std::vector<std::string>{"o", "p"});
+  bddpp_manager* m = &automaton->manager;
+  automaton->build("noinputs", {}, {"o", "p"},
+                   {FSM_transition(m, 1, 2, automaton->one(), automaton->var("o")),
+                    FSM_transition(m, 2, 1, automaton->one(), automaton->zero())});
+  return automaton;
+}
+
+std::unique_ptr<Automaton> make_without_outputs() {
+  auto automaton = std::make_unique<Automaton>(std::vector<std::string>{"a", "b"});
+  bddpp_manager* m = &automaton->manager;
+  const bdd either = automaton->any(automaton->var("a"), automaton->var("b"));
+  automaton->build("nooutputs", {FSM_input(FSM_pure, "a"), FSM_input(FSM_pure, "b")}, {},
+                   {FSM_transition(m, 1, 2, either, automaton->zero()),
+                    FSM_transition(m, 1, 1, m->Bdd_not(either), automaton->zero()),
+                    FSM_transition(m, 2, 12, automaton->one(), automaton->zero())});
+  return automaton;
+}
+
+struct named_automaton {
+  const char* name;
+  std::unique_ptr<Automaton> (*make)();
+};
+
+const named_automaton automata[] = {{"ex", fsm_test::make_ex},
+                                    {"mix", fsm_test::make_mix},
+                                    {"empty", fsm_test::make_empty},
+                                    {"without inputs", make_without_inputs},
+                                    {"without outputs", make_without_outputs}};
+
+automaton_totals totals_of(const FSM& fsm) {
+  automaton_totals totals;
+  totals.states_number = fsm.states_number;
+  totals.variables_number = fsm.variables_number;
+  totals.registers = &fsm.state_register_table();
+  return totals;
+}
+
+std::string table_from_transitions(const FSM& fsm, const automaton_description& description) {
+  std::unique_ptr<automaton_writer> writer = make_kiss_writer(description, make_memory_spool);
+  std::vector<FSM_transition> transitions(fsm.transitions, fsm.transitions + fsm.transitions_number);
+  writer->add_transitions(transitions.data(), transitions.size());
+  std::ostringstream table;
+  writer->finish(totals_of(fsm), table);
+  return table.str();
+}
+
+// Each state's transitions rendered apart from the writer, as a worker
+// renders them, and given to the writer state by state.
+std::string table_from_rendered_rows(const FSM& fsm, const automaton_description& description) {
+  std::unique_ptr<automaton_writer> writer = make_kiss_writer(description, make_memory_spool);
+  kiss_row_renderer renderer(*description.manager, description.inputs, description.irredundant_conditions);
+  std::vector<long> output_variables;
+  for (const std::string& output : description.outputs)
+    output_variables.push_back(description.manager->Index_var_by_name(output));
+  std::vector<std::string> texts;
+  rendered_rows rows;
+  auto give_state = [&] {
+    rows.texts.assign(texts.begin(), texts.end());
+    if (!rows.texts.empty()) {
+      EXPECT_TRUE(writer->add_rendered_rows(rows));
+    }
+    texts.clear();
+    rows.next_states.clear();
+  };
+  for (int t = 0; t < fsm.transitions_number; ++t) {
+    const FSM_transition& transition = fsm.transitions[t];
+    if (transition.pre_state != rows.state) give_state();
+    rows.state = transition.pre_state;
+    std::string column(output_variables.size(), '0');
+    for (int position : transition.emitted_positions(output_variables)) column[position] = '1';
+    texts.emplace_back();
+    renderer.append_transition(transition.expression_trans, column, texts.back());
+    rows.next_states.push_back(transition.post_state);
+  }
+  give_state();
+  std::ostringstream table;
+  writer->finish(totals_of(fsm), table);
+  return table.str();
+}
+
+TEST(KissRows, RenderedRowsGiveTheTableOfTheTransitions) {
+  for (const named_automaton& a : automata) {
+    for (bool irredundant : {false, true}) {
+      std::unique_ptr<Automaton> automaton = a.make();
+      SCOPED_TRACE(std::string(a.name) + (irredundant ? " irredundant" : ""));
+      automaton_description description = description_of(*automaton->fsm);
+      description.irredundant_conditions = irredundant;
+      const std::string expected = table_from_transitions(*automaton->fsm, description);
+      EXPECT_EQ(table_from_rendered_rows(*automaton->fsm, description), expected);
+      EXPECT_NE(expected.find(".p "), std::string::npos);
+    }
+  }
+}
+
+TEST(KissRows, NumbersAreFilledIntoEveryRowOfATransition) {
+  std::unique_ptr<Automaton> automaton = make_without_outputs();
+  kiss_row_renderer renderer(automaton->manager, {FSM_input(FSM_pure, "a"), FSM_input(FSM_pure, "b")}, false);
+  std::string text;
+  const bdd either = automaton->any(automaton->var("a"), automaton->var("b"));
+  EXPECT_EQ(renderer.append_transition(either, "", text), 2u);
+  std::string rows;
+  EXPECT_EQ(append_numbered_rows(text, 2, 0, 41, rows), 2);
+  EXPECT_EQ(rows, "1- 0 41\n01 0 41\n");
+  rows.clear();
+  EXPECT_EQ(append_numbered_rows(text, 2, 123456, 7, rows), 2);
+  EXPECT_EQ(rows, "1- 123456 7\n01 123456 7\n");
+}
+
+TEST(KissRows, TextThatIsNoRenderedTransitionIsRefused) {
+  struct malformed {
+    const char* what;
+    std::string text;
+    std::size_t input_width;
+  };
+  const malformed cases[] = {
+      {"empty", "", 2},
+      {"count without its end", std::string(1, '\x81'), 2},
+      {"more rows than columns", std::string("\x03 1\n") + "10 01 ", 2},
+      {"no end of line", std::string("\x01 1") + "10 ", 2},
+      {"nothing after the count", std::string("\x01"), 0},
+  };
+  for (const malformed& c : cases) {
+    std::string rows = "kept";
+    EXPECT_EQ(append_numbered_rows(c.text, c.input_width, 1, 2, rows), -1) << c.what;
+    EXPECT_EQ(rows, "kept") << c.what;
+  }
+}
+
+}  // namespace
