@@ -184,26 +184,36 @@ class signatures {
     starts.assign(1, 0);
     hashes.clear();
   }
-  /// Adds the signature of `state` and returns its number.
+  /// Adds the signature of `state` and returns its number. A weighted
+  /// signature is kept as its hash alone: states whose signatures differ
+  /// but whose hashes are equal stay together in these rounds, as states
+  /// whose counts are equal do, and the exact rounds split them.
   std::size_t add(word state, const std::vector<word>& class_of, signature_kind kind) {
-    const std::size_t first = words.size();
+    std::uint64_t hash = 0x9e3779b97f4a7c15u;
+    const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 0xff51afd7ed558ccdu; };
     if (kind == signature_kind::weighted) {
       weighted_transitions(explored, state, class_of, condition_counts, weighted);
-      for (const weighted_transition& t : weighted)
-        words.insert(words.end(), {t.outputs, t.next_class, static_cast<word>(t.count), static_cast<word>(t.count >> 32)});
+      for (const weighted_transition& t : weighted) {
+        mix(t.outputs);
+        mix(t.next_class);
+        mix(t.count);
+      }
     } else {
       explored.reclaim_when_due();
       merged_transitions(explored, state, class_of, merged);
-      for (const class_transition& t : merged) words.insert(words.end(), {t.outputs, t.next_class, t.condition});
+      for (const class_transition& t : merged)
+        for (word w : {t.outputs, t.next_class, t.condition}) {
+          words.push_back(w);
+          mix(w);
+        }
     }
-    std::uint64_t hash = 0x9e3779b97f4a7c15u;
-    for (std::size_t i = first; i < words.size(); ++i) hash = (hash ^ words[i]) * 0xff51afd7ed558ccdu;
     starts.push_back(words.size());
     hashes.push_back(hash);
     return starts.size() - 2;
   }
   bool equal(std::size_t a, std::size_t b) const {
     if (hashes[a] != hashes[b]) return false;
+    if (starts[a] == starts[a + 1] && starts[b] == starts[b + 1]) return true;
     return std::equal(words.begin() + starts[a], words.begin() + starts[a + 1], words.begin() + starts[b],
                       words.begin() + starts[b + 1]);
   }
@@ -221,8 +231,9 @@ class signatures {
   std::vector<std::uint64_t> condition_counts;
   std::vector<class_transition> merged;
   std::vector<weighted_transition> weighted;
-  // In blocks that never move: a round's words grow to as many as four per
-  // transition, which an array that doubles would hold twice while growing.
+  // The exact signatures' words, in blocks that never move: a round's words
+  // grow to as many as three per transition, which an array that doubles
+  // would hold twice while growing.
   std::deque<word> words;
   std::vector<std::size_t> starts{0};
   std::vector<std::uint64_t> hashes;
@@ -258,8 +269,10 @@ class refinement {
     for (word state : to_look_at) {
       looked_at[state] = round;
       const word class_number = partition.class_of[state];
-      if (partition.size_of(class_number) > 1)
-        states.push_back({state, class_number, computed.add(state, partition.class_of, compared_by)});
+      if (partition.size_of(class_number) > 1) {
+        const std::size_t signature = computed.add(state, partition.class_of, compared_by);
+        states.push_back({state, class_number, signature, computed.hash_of(signature)});
+      }
     }
     order_by_class_and_signature(states);
     // Every signature is taken before any class splits: they are of the
@@ -318,6 +331,8 @@ class refinement {
     word state;
     word class_number;
     std::size_t signature;
+    // The signature's hash, beside it so that the sort reads no other array.
+    std::uint64_t hash;
   };
 
   // By class, then signature, then state: the states of equal signatures
@@ -327,15 +342,14 @@ class refinement {
   void order_by_class_and_signature(std::vector<looked>& states) const {
     std::sort(states.begin(), states.end(), [&](const looked& a, const looked& b) {
       if (a.class_number != b.class_number) return a.class_number < b.class_number;
-      if (computed.hash_of(a.signature) != computed.hash_of(b.signature))
-        return computed.hash_of(a.signature) < computed.hash_of(b.signature);
+      if (a.hash != b.hash) return a.hash < b.hash;
       return a.state < b.state;
     });
     for (std::size_t first = 0, end = 0; first < states.size(); first = end) {
       end = first + 1;
       bool all_equal = true;
       while (end < states.size() && states[end].class_number == states[first].class_number &&
-             computed.hash_of(states[end].signature) == computed.hash_of(states[first].signature))
+             states[end].hash == states[first].hash)
         all_equal &= computed.equal(states[first].signature, states[end++].signature);
       if (all_equal) continue;
       std::sort(states.begin() + first, states.begin() + end, [&](const looked& a, const looked& b) {

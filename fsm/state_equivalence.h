@@ -13,8 +13,10 @@
 // The unions cost BDD operations, and most of them are made while the
 // classes are few and large. So the rounds first compare weighted counts of
 // the unions, sums of the counts of the conditions, which build no BDD
-// and split only states that differ; the unions themselves are compared
-// once the counts split no more, and split what the counts could not.
+// and split only states that differ (a state's counts are compared by a
+// hash of them, so that these rounds keep no more than a word per state);
+// the unions themselves are compared once the counts split no more, and
+// split what the counts or their hashes could not.
 
 #include "fsm/explored_transitions.h"
 
@@ -41,9 +43,9 @@ state_partition equivalent_states(explored_transitions& explored, const std::vec
 /// The bytes the refinement of equivalent_states and the minimal automaton
 /// take at most beyond the kept transitions themselves, for `transitions`
 /// transitions of `states` states: per transition 4 for the lists of
-/// predecessors and 16 for the signatures of one round, per state some
-/// 128 for the classes and the bookkeeping.
-constexpr std::uint64_t refinement_bytes_per_transition = 20;
+/// predecessors and 12 for the exact signatures of one round, per state
+/// some 128 for the classes and the bookkeeping.
+constexpr std::uint64_t refinement_bytes_per_transition = 16;
 constexpr std::uint64_t refinement_bytes_per_state = 128;
 inline std::uint64_t refinement_bytes(std::uint64_t transitions, std::uint64_t states) {
   return transitions * refinement_bytes_per_transition + states * refinement_bytes_per_state;

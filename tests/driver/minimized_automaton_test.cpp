@@ -277,7 +277,7 @@ std::string loaded_register(int bits) {
 }
 
 #ifndef NETFOLD_SANITIZED_BUILD  // the sanitizers' own memory counts as resident
-// The 10-bit register's million transitions take 12 MiB kept and up to 20
+// The 10-bit register's million transitions take 12 MiB kept and up to 16
 // more to minimise: under 24 MiB the exploration and the plain table fit,
 // the minimisation does not, which the run says before it begins, keeping
 // the previous table. Under 256 MiB it goes through.
@@ -312,7 +312,7 @@ TEST(MinimizedAutomaton, TransitionsBeyondTheMemoryBoundStopTheRunBeforeTheMinim
     EXPECT_EQ(read_file(directory + "/load.kiss2"), previous_table) << what;
     const std::regex message(
         "\nnetfold: -minimize cannot minimise load.blif within the memory bound: the [0-9]+ transitions of the [0-9]+ "
-        "states explored so far are kept, 12 bytes each, and their minimisation up to 20 bytes more each: with the "
+        "states explored so far are kept, 12 bytes each, and their minimisation up to 16 bytes more each: with the "
         "exploration, [0-9]+ MiB, more than the 24 MiB this run may use \\(set with NETFOLD_MEMORY\\); the outputs "
         "were not replaced \\(without -minimize no transition is kept\\)\n$");
     EXPECT_TRUE(std::regex_search("\n" + result.err, message)) << what << "\n" << result.err;
