@@ -1,15 +1,47 @@
 #include "driver/minimized_outputs.h"
 
 #include "bdd/collector.h"
+#include "driver/memory_limit.h"
 
 #include <algorithm>
 #include <iostream>
 
 minimized_outputs::minimized_outputs(bddpp_manager* exploration) : exploration(exploration), explored(exploration) {}
 
-void minimized_outputs::add_state(const std::vector<FSM_transition>& transitions) { explored.add_state(transitions); }
+minimization_beyond_memory::minimization_beyond_memory(std::size_t transitions, std::size_t states,
+                                                       std::uint64_t needed_bytes)
+    : std::runtime_error("the minimisation does not fit in the memory bound"),
+      transitions(transitions),
+      states(states),
+      needed_bytes(needed_bytes) {}
+
+namespace {
+
+// The transitions are kept in chunks of this many: the memory is looked at
+// each time the kept transitions pass one more.
+constexpr std::size_t transitions_between_checks = std::size_t(1) << 16;
+
+}  // namespace
+
+void minimized_outputs::add_state(const std::vector<FSM_transition>& transitions) {
+  explored.add_state(transitions);
+  if (explored.transitions() < next_memory_check) return;
+  next_memory_check = explored.transitions() + transitions_between_checks;
+  check_memory();
+}
+
+// What is resident already holds the kept transitions and the exploration's
+// functions, which stay until the end; the refinement's lists and
+// signatures come on top.
+void minimized_outputs::check_memory() const {
+  const std::uint64_t bound = memory_bound_in_effect();
+  if (bound == 0) return;
+  const std::uint64_t needed = resident_memory() + refinement_bytes(explored.transitions(), explored.states());
+  if (needed > bound) throw minimization_beyond_memory(explored.transitions(), explored.states(), needed);
+}
 
 int minimized_outputs::write_to(streaming_outputs& outputs) {
+  check_memory();
   partition = equivalent_states(explored);
   std::cout << "MINIMIZATION TERMINATED ... " << partition.classes << " states for " << explored.states()
             << " explored" << std::endl;

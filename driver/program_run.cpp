@@ -7,6 +7,7 @@
 #include "driver/interrupt_cleanup.h"
 #include "driver/large_stack_thread.h"
 #include "driver/memory_limit.h"
+#include "driver/minimized_outputs.h"
 #include "driver/output_file.h"
 #include "driver/progress_line.h"
 #include "driver/run_sequence.h"
@@ -69,6 +70,17 @@ std::string out_of_memory_text(const std::string& blif_file, std::size_t threads
          "; the outputs were not replaced";
 }
 
+// Said before the minimisation takes the memory it would lack, or as soon
+// as the kept transitions show it will, with what it would take.
+std::string minimization_beyond_memory_text(const std::string& blif_file, const minimization_beyond_memory& beyond) {
+  return "netfold: -minimize cannot minimise " + blif_file + " within the memory bound: the " +
+         std::to_string(beyond.transitions) + " transitions of the " + std::to_string(beyond.states) +
+         " states explored so far are kept, " + std::to_string(explored_transitions::bytes_per_transition) +
+         " bytes each, and their minimisation up to " + std::to_string(refinement_bytes_per_transition) +
+         " bytes more each: with the exploration, " + mebibytes_text(beyond.needed_bytes + (1 << 19) - 1) + ", more than the " +
+         memory_bound_text("this run") + "; the outputs were not replaced (without -minimize no transition is kept)";
+}
+
 // A worker that stops (a process of another machine, say) ends the run
 // before any output file was touched.
 std::string lost_worker_text(const std::string& blif_file, const worker_failure& failure) {
@@ -103,6 +115,10 @@ int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
     std::cout << std::endl;
     fl_show_Smessages("netfold: " + request.blif_file + " has " + exhausted.what() +
                       "; the outputs were not replaced");
+    return 1;
+  } catch (const minimization_beyond_memory& beyond) {
+    std::cout << std::endl;
+    fl_show_Smessages(minimization_beyond_memory_text(request.blif_file, beyond));
     return 1;
   } catch (const output_failure& failure) {
     std::cout << std::endl;

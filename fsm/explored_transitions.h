@@ -28,6 +28,8 @@ class explored_transitions {
     std::uint32_t condition;
     std::uint32_t outputs;
   };
+  /// What keeping one transition takes.
+  static constexpr std::size_t bytes_per_transition = sizeof(transition);
 
   /// Keeps the transitions of states explored in the manager `exploration`,
   /// which must hold every variable already.

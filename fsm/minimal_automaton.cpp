@@ -5,27 +5,31 @@
 
 namespace {
 
-// The variables at 1 in the smallest input vector of f, by increasing index.
-std::vector<long> ones_of_first_vector(bddpp_manager& manager, bdd f) {
-  std::vector<long> ones;
-  const bdd zero = manager.Bdd_zero();
-  while (manager.Bdd_if_index(f) >= 0) {
-    const bdd low = manager.Bdd_else(f);
-    if (low != zero) {
-      f = low;
+// Appends the variables at 1 in the smallest input vector of f, by
+// increasing index, walking its nodes: the else child whenever it is not
+// the constant zero, the then child otherwise.
+void append_ones_of_first_vector(const bdd& f, std::vector<std::uint32_t>& ones) {
+  const bdd_node* node = f.node();
+  bool complemented = f.link_type() < 0;
+  while (node->var_id >= 0) {
+    const bool else_complemented = complemented != (node->else_link_type < 0);
+    const bool else_is_zero = node->else_node->var_id < 0 && else_complemented;
+    if (!else_is_zero) {
+      node = node->else_node;
+      complemented = else_complemented;
       continue;
     }
-    ones.push_back(manager.Bdd_if_index(f));
-    f = manager.Bdd_then(f);
+    ones.push_back(static_cast<std::uint32_t>(node->var_id));
+    node = node->then_node;
   }
-  return ones;
 }
 
 // At the first variable where two vectors differ, the smaller has a 0.
-bool smaller_vector(const std::vector<long>& f_ones, const std::vector<long>& g_ones) {
-  const auto differ = std::mismatch(f_ones.begin(), f_ones.end(), g_ones.begin(), g_ones.end());
-  if (differ.second == g_ones.end()) return false;
-  if (differ.first == f_ones.end()) return true;
+bool smaller_vector(const std::uint32_t* f_ones, const std::uint32_t* f_end, const std::uint32_t* g_ones,
+                    const std::uint32_t* g_end) {
+  const auto differ = std::mismatch(f_ones, f_end, g_ones, g_end);
+  if (differ.second == g_end) return false;
+  if (differ.first == f_end) return true;
   return *differ.first > *differ.second;
 }
 
@@ -56,11 +60,18 @@ std::uint32_t minimal_automaton::number_of_class(std::uint32_t class_number) {
 }
 
 void minimal_automaton::order_by_first_vector(std::vector<class_transition>& transitions) {
-  std::vector<std::pair<std::vector<long>, class_transition>> keyed;
-  for (const class_transition& t : transitions)
-    keyed.emplace_back(ones_of_first_vector(explored.manager(), explored.function(t.condition)), t);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return smaller_vector(a.first, b.first); });
-  for (std::size_t i = 0; i < keyed.size(); ++i) transitions[i] = keyed[i].second;
+  ones.clear();
+  keyed.clear();
+  for (const class_transition& t : transitions) {
+    const std::size_t first = ones.size();
+    append_ones_of_first_vector(explored.function(t.condition), ones);
+    keyed.push_back({first, ones.size(), t});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const keyed_transition& a, const keyed_transition& b) {
+    return smaller_vector(ones.data() + a.first_one, ones.data() + a.end_one, ones.data() + b.first_one,
+                          ones.data() + b.end_one);
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) transitions[i] = keyed[i].transition;
 }
 
 bool minimal_automaton::next_state(int& state, std::vector<class_transition>& transitions) {

@@ -55,6 +55,15 @@ class minimal_automaton {
   // The classes by number, and how many were given.
   std::vector<std::uint32_t> classes_by_number;
   std::size_t given = 0;
+  // The ordering's room, kept from state to state: the variables at 1 of
+  // the smallest vector of each condition, side by side, and each
+  // transition with the range of its own.
+  struct keyed_transition {
+    std::size_t first_one, end_one;
+    class_transition transition;
+  };
+  std::vector<std::uint32_t> ones;
+  std::vector<keyed_transition> keyed;
 };
 
 #endif

@@ -1,6 +1,9 @@
 #include "fsm/state_equivalence.h"
 
+#include "fsm/weighted_count.h"
+
 #include <algorithm>
+#include <deque>
 #include <numeric>
 
 namespace {
@@ -118,24 +121,91 @@ class refinable_partition {
   std::vector<std::size_t> ends;
 };
 
+// The transitions of a state merged per (outputs, class of the next state)
+// as for its exact signature, with the weighted count of each union in place
+// of the union: the sum of the counts of its disjoint conditions.
+struct weighted_transition {
+  word outputs;
+  word next_class;
+  std::uint64_t count;
+};
+
+void weighted_transitions(const explored_transitions& explored, std::size_t state, const std::vector<word>& class_of,
+                          const std::vector<std::uint64_t>& condition_counts, std::vector<weighted_transition>& merged) {
+  merged.clear();
+  for (std::size_t number = explored.first_of(state); number < explored.end_of(state); ++number) {
+    const explored_transitions::transition& t = explored.at(number);
+    merged.push_back({t.outputs, class_of[t.next], condition_counts[t.condition]});
+  }
+  std::sort(merged.begin(), merged.end(), [](const weighted_transition& a, const weighted_transition& b) {
+    if (a.outputs != b.outputs) return a.outputs < b.outputs;
+    return a.next_class < b.next_class;
+  });
+  std::size_t kept = 0;
+  for (const weighted_transition& t : merged) {
+    if (kept > 0 && merged[kept - 1].outputs == t.outputs && merged[kept - 1].next_class == t.next_class) {
+      merged[kept - 1].count = weighted_count::sum(merged[kept - 1].count, t.count);
+      continue;
+    }
+    merged[kept++] = t;
+  }
+  merged.resize(kept);
+}
+
+// The weighted count of every condition, by its number.
+std::vector<std::uint64_t> condition_counts_of(const explored_transitions& explored,
+                                               const std::vector<std::uint64_t>& variable_weights) {
+  weighted_count::counter counter(variable_weights);
+  std::vector<std::uint64_t> counts;
+  std::vector<bool> counted;
+  for (std::size_t number = 0; number < explored.transitions(); ++number) {
+    const std::uint32_t condition = explored.at(number).condition;
+    if (condition >= counted.size()) counted.resize(condition + 1, false), counts.resize(condition + 1, 0);
+    if (counted[condition]) continue;
+    counts[condition] = counter.of(explored.function(condition));
+    counted[condition] = true;
+  }
+  return counts;
+}
+
+// How the states are compared in a round: by the weighted counts of their
+// merged conditions, which build no BDD, or by the merged conditions
+// themselves.
+enum class signature_kind { weighted, exact };
+
 // The signatures of the states looked at in one round, side by side.
 class signatures {
  public:
-  explicit signatures(explored_transitions& explored) : explored(explored) {}
+  signatures(explored_transitions& explored, const std::vector<std::uint64_t>& variable_weights)
+      : explored(explored), condition_counts(condition_counts_of(explored, variable_weights)) {}
 
   void clear() {
     words.clear();
     starts.assign(1, 0);
     hashes.clear();
   }
-  /// Adds the signature of `state` and returns its number.
-  std::size_t add(word state, const std::vector<word>& class_of) {
-    explored.reclaim_when_due();
-    merged_transitions(explored, state, class_of, merged);
+  /// Adds the signature of `state` and returns its number. A weighted
+  /// signature is kept as its hash alone: states whose signatures differ
+  /// but whose hashes are equal stay together in these rounds, as states
+  /// whose counts are equal do, and the exact rounds split them.
+  std::size_t add(word state, const std::vector<word>& class_of, signature_kind kind) {
     std::uint64_t hash = 0x9e3779b97f4a7c15u;
-    for (const class_transition& t : merged) {
-      words.insert(words.end(), {t.outputs, t.next_class, t.condition});
-      for (word w : {t.outputs, t.next_class, t.condition}) hash = (hash ^ w) * 0xff51afd7ed558ccdu;
+    const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 0xff51afd7ed558ccdu; };
+    if (kind == signature_kind::weighted) {
+      weighted_transitions(explored, state, class_of, condition_counts, weighted);
+      for (const weighted_transition& t : weighted) {
+        mix(t.outputs);
+        mix(t.next_class);
+        mix(t.count);
+      }
+    } else {
+      explored.reclaim_when_due();
+      merged_transitions(explored, state, class_of, merged);
+      for (const class_transition& t : merged)
+        for (word w : {t.outputs, t.next_class, t.condition}) {
+          words.push_back(w);
+          mix(w);
+        }
     }
     starts.push_back(words.size());
     hashes.push_back(hash);
@@ -143,6 +213,7 @@ class signatures {
   }
   bool equal(std::size_t a, std::size_t b) const {
     if (hashes[a] != hashes[b]) return false;
+    if (starts[a] == starts[a + 1] && starts[b] == starts[b + 1]) return true;
     return std::equal(words.begin() + starts[a], words.begin() + starts[a + 1], words.begin() + starts[b],
                       words.begin() + starts[b + 1]);
   }
@@ -156,20 +227,35 @@ class signatures {
 
  private:
   explored_transitions& explored;
+  // The weighted count of each condition, by its number.
+  std::vector<std::uint64_t> condition_counts;
   std::vector<class_transition> merged;
-  std::vector<word> words;
+  std::vector<weighted_transition> weighted;
+  // The exact signatures' words, in blocks that never move: a round's words
+  // grow to as many as three per transition, which an array that doubles
+  // would hold twice while growing.
+  std::deque<word> words;
   std::vector<std::size_t> starts{0};
   std::vector<std::uint64_t> hashes;
 };
 
 class refinement {
  public:
-  explicit refinement(explored_transitions& explored)
+  refinement(explored_transitions& explored, const std::vector<std::uint64_t>& variable_weights)
       : explored(explored),
         predecessors(explored),
         partition(explored.states()),
         looked_at(explored.states() + 1, 0),
-        computed(explored) {
+        computed(explored, variable_weights) {
+    look_at_every_state();
+  }
+
+  /// Compares the states by `kind` of signature from the next round on.
+  void compare_by(signature_kind kind) { compared_by = kind; }
+  /// Has every state looked at in the next round, as when the states of a
+  /// class may have different signatures already.
+  void look_at_every_state() {
+    to_look_at.clear();
     for (std::size_t state = 1; state <= explored.states(); ++state) to_look_at.push_back(static_cast<word>(state));
   }
 
@@ -183,8 +269,10 @@ class refinement {
     for (word state : to_look_at) {
       looked_at[state] = round;
       const word class_number = partition.class_of[state];
-      if (partition.size_of(class_number) > 1)
-        states.push_back({state, class_number, computed.add(state, partition.class_of)});
+      if (partition.size_of(class_number) > 1) {
+        const std::size_t signature = computed.add(state, partition.class_of, compared_by);
+        states.push_back({state, class_number, signature, computed.hash_of(signature)});
+      }
     }
     order_by_class_and_signature(states);
     // Every signature is taken before any class splits: they are of the
@@ -243,6 +331,8 @@ class refinement {
     word state;
     word class_number;
     std::size_t signature;
+    // The signature's hash, beside it so that the sort reads no other array.
+    std::uint64_t hash;
   };
 
   // By class, then signature, then state: the states of equal signatures
@@ -252,15 +342,14 @@ class refinement {
   void order_by_class_and_signature(std::vector<looked>& states) const {
     std::sort(states.begin(), states.end(), [&](const looked& a, const looked& b) {
       if (a.class_number != b.class_number) return a.class_number < b.class_number;
-      if (computed.hash_of(a.signature) != computed.hash_of(b.signature))
-        return computed.hash_of(a.signature) < computed.hash_of(b.signature);
+      if (a.hash != b.hash) return a.hash < b.hash;
       return a.state < b.state;
     });
     for (std::size_t first = 0, end = 0; first < states.size(); first = end) {
       end = first + 1;
       bool all_equal = true;
       while (end < states.size() && states[end].class_number == states[first].class_number &&
-             computed.hash_of(states[end].signature) == computed.hash_of(states[first].signature))
+             states[end].hash == states[first].hash)
         all_equal &= computed.equal(states[first].signature, states[end++].signature);
       if (all_equal) continue;
       std::sort(states.begin() + first, states.begin() + end, [&](const looked& a, const looked& b) {
@@ -294,7 +383,7 @@ class refinement {
     if (looked_at_count == partition.size_of(class_number)) return no_signature;
     const word other =
         partition.first_member_where(class_number, [&](word state) { return looked_at[state] != round; });
-    return computed.add(other, partition.class_of);
+    return computed.add(other, partition.class_of, compared_by);
   }
 
   explored_transitions& explored;
@@ -305,12 +394,26 @@ class refinement {
   std::uint32_t round = 0;
   std::vector<word> to_look_at;
   signatures computed;
+  signature_kind compared_by = signature_kind::weighted;
 };
 
 }  // namespace
 
 state_partition equivalent_states(explored_transitions& explored) {
-  refinement refined(explored);
+  return equivalent_states(explored, weighted_count::fixed_weights(explored.manager().nb_vars));
+}
+
+// The weighted counts split the states first: states with different counts
+// differ, so the classes they leave hold every class of equivalent states
+// whole. Comparing the merged conditions themselves then splits whatever
+// the counts could not tell apart, from classes that are by then almost
+// always the final ones, whose merged groups are small.
+state_partition equivalent_states(explored_transitions& explored, const std::vector<std::uint64_t>& variable_weights) {
+  refinement refined(explored, variable_weights);
+  while (refined.split_classes()) {
+  }
+  refined.compare_by(signature_kind::exact);
+  refined.look_at_every_state();
   while (refined.split_classes()) {
   }
   return refined.result();

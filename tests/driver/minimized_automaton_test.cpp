@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -40,6 +41,16 @@ const char* const binary_controller =
     ".names q1 q0 go stop n0\n001- 1\n01-0 1\n0101 1\n"
     ".names q1 q0 stop n1\n011 1\n"
     ".names q1 q0 busy\n01 1\n.end\n";
+
+// The saturating counter below with a synchronous reset r and latches
+// without initial values: -reset r starts it at 0.
+const char* const saturating_counter_with_reset =
+    ".model counter\n.inputs en r\n.outputs z\n"
+    ".latch n0 q0\n.latch n1 q1\n.latch n2 q2\n"
+    ".names q2 q1 q0 en r n0\n--010 1\n--100 1\n111-0 1\n"
+    ".names q2 q1 q0 en r n1\n-0110 1\n-1-00 1\n-10-0 1\n111-0 1\n"
+    ".names q2 q1 q0 en r n2\n01110 1\n1--00 1\n1-0-0 1\n10--0 1\n111-0 1\n"
+    ".names q2 q1 q0 z\n11- 1\n1-1 1\n.end\n";
 
 // A three-bit counter that stops at 7 and says whether it has reached 5:
 // from 5 on it says yes forever, so 5, 6 and 7 are one state.
@@ -173,6 +184,31 @@ TEST(MinimizedAutomaton, TheTopValuesOfASaturatingCounterBecomeOneState) {
   }
 }
 
+// The reset leads to 0, where the counter without a reset starts: the
+// same minimal machine, with the reset as one more input that goes back to
+// the first state from every state.
+TEST(MinimizedAutomaton, WithAResetTheMinimalMachineStartsWhereTheResetLeads) {
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-compact"}}) {
+    std::vector<std::string> options{"-minimize", "-kiss", "-reset", "r"};
+    options.insert(options.end(), mode.begin(), mode.end());
+    run_outcome run = run_netfold(saturating_counter_with_reset, options);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string& table = run.files[".kiss2"];
+    EXPECT_NE(run.out.find("MINIMIZATION TERMINATED ... 6 states for 8 explored"), std::string::npos) << run.out;
+    EXPECT_NE(table.find("# state 0: explored 1 (q0=0 q1=0 q2=0)\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("# state 5: explored 6 (q0=1 q1=0 q2=1), 7 (q0=0 q1=1 q2=1), 8 (q0=1 q1=1 q2=1)\n"),
+              std::string::npos)
+        << table;
+    std::string problem;
+    const explicit_table explicit_form = explicit_table_of(table, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(equivalence_classes(explicit_form), 6);
+    // Inputs en, r: r at 1 (vectors 2 and 3) leads back to state 0.
+    for (int state = 0; state < explicit_form.states; ++state)
+      for (unsigned long vector : {2ul, 3ul}) EXPECT_EQ(explicit_form.next[state][vector], 0) << state;
+  }
+}
+
 // More than three explored states in one: the first three, and a count.
 TEST(MinimizedAutomaton, AStateOfManyExploredStatesNamesTheFirstFewAndCountsTheOthers) {
   run_outcome run = run_netfold(public_netlist("mcnc/s8"), {"-minimize", "-kiss", "-dot"});
@@ -227,6 +263,63 @@ TEST(MinimizedAutomaton, TheMinimalTableIsTheNetlistsBehaviourAndHasNoEquivalent
     }
   }
 }
+
+// A register of `bits` bits loaded from as many inputs: every value follows
+// every value, so each state has 2^bits transitions; the output tells only
+// whether the two low bits are both 1.
+std::string loaded_register(int bits) {
+  std::string inputs, latches;
+  for (int i = 0; i < bits; ++i) {
+    inputs += " d" + std::to_string(i);
+    latches += ".latch d" + std::to_string(i) + " q" + std::to_string(i) + " 0\n";
+  }
+  return ".model load\n.inputs" + inputs + "\n.outputs z\n" + latches + ".names q0 q1 z\n11 1\n.end\n";
+}
+
+#ifndef NETFOLD_SANITIZED_BUILD  // the sanitizers' own memory counts as resident
+// The 10-bit register's million transitions take 12 MiB kept and up to 16
+// more to minimise: under 24 MiB the exploration and the plain table fit,
+// the minimisation does not, which the run says before it begins, keeping
+// the previous table. Under 256 MiB it goes through.
+TEST(MinimizedAutomaton, TransitionsBeyondTheMemoryBoundStopTheRunBeforeTheMinimisation) {
+  struct bound_case {
+    const char* bound;
+    std::vector<std::string> options;
+    int states;  // of the table written, 0 for none
+  };
+  const bound_case cases[] = {{"24M", {"-compact", "-kiss"}, 1024},
+                              {"24M", {"-compact", "-minimize", "-kiss"}, 0},
+                              {"24M", {"-compact", "-minimize", "-kiss", "-j", "2"}, 0},
+                              {"256M", {"-compact", "-minimize", "-kiss"}, 2}};
+  const std::string previous_table = "an earlier table\n";
+  for (const bound_case& c : cases) {
+    std::string what = std::string(c.bound);
+    for (const std::string& option : c.options) what += " " + option;
+    const std::string directory = make_temporary_directory();
+    write_file(directory + "/load.blif", loaded_register(10));
+    write_file(directory + "/load.kiss2", previous_table);
+    std::vector<std::string> arguments{"/usr/bin/env", std::string("NETFOLD_MEMORY=") + c.bound, netfold_path(), "load"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const netfold_test::ProcessResult result = run_process(arguments, directory);
+    EXPECT_EQ(netfold_test::names_in(directory), (std::vector<std::string>{"load.blif", "load.kiss2", "load.log"}))
+        << what;
+    if (c.states > 0) {
+      EXPECT_EQ(result.exit_code, 0) << what << "\n" << result.err;
+      EXPECT_EQ(header_number(read_file(directory + "/load.kiss2"), ".s"), c.states) << what;
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 1) << what;
+    EXPECT_EQ(read_file(directory + "/load.kiss2"), previous_table) << what;
+    const std::regex message(
+        "\nnetfold: -minimize cannot minimise load.blif within the memory bound: the [0-9]+ transitions of the [0-9]+ "
+        "states explored so far are kept, 12 bytes each, and their minimisation up to 16 bytes more each: with the "
+        "exploration, [0-9]+ MiB, more than the 24 MiB this run may use \\(set with NETFOLD_MEMORY\\); the outputs "
+        "were not replaced \\(without -minimize no transition is kept\\)\n$");
+    EXPECT_TRUE(std::regex_search("\n" + result.err, message)) << what << "\n" << result.err;
+    EXPECT_EQ(result.out.find("MINIMIZATION TERMINATED"), std::string::npos) << what;
+  }
+}
+#endif
 
 TEST(MinimizedAutomaton, EveryThreadCountGivesTheSameBytes) {
   for (const char* name : {"iscas89/s298", "mcnc/bbara", "mcnc/scf"}) {

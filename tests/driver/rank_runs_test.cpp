@@ -113,7 +113,8 @@ TEST_P(RankRuns, EveryFileStreamAndExitCodeAreNetfoldsForOneTwoAndThreeRanks) {
 // Levels wide enough for every rank to get batches (the threads asked for
 // by number start as soon as two states wait), with many conditions per
 // state in the split (s298, s386, dk14); registers shown as a vector
-// (counter, whose levels of one state stay with rank 0).
+// (counter, whose levels of one state stay with rank 0); the minimal
+// automaton, made on rank 0 from the transitions the ranks send.
 INSTANTIATE_TEST_SUITE_P(PublicNetlists, RankRuns,
                          ::testing::Values(rank_run{"iscas89/s298", "s298", "-j 1"},
                                            rank_run{"iscas89/s298", "s298", "-compact -j 2"},
@@ -124,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(PublicNetlists, RankRuns,
                                            rank_run{"yosys/counter", "counter", "-compact -j 1"},
                                            rank_run{"iscas89/s298", "s298", "-compact -j 2", "-kiss"},
                                            rank_run{"iscas89/s386", "s386", "-j 2", "-kiss"},
-                                           rank_run{"mcnc/dk14", "dk14", "-j 1", "-kiss"}));
+                                           rank_run{"mcnc/dk14", "dk14", "-j 1", "-kiss"},
+                                           rank_run{"iscas89/s298", "s298", "-minimize -j 1"},
+                                           rank_run{"mcnc/bbara", "bbara", "-minimize -compact -j 2"}));
 
 struct early_end {  // a run that writes no output
   const char* name;
