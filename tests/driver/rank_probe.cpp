@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,12 @@ extern "C" int MPI_Finalize() {
   record("finalized on %s\nbroadcasts %d\n",
          pthread_equal(pthread_self(), mpi_thread) ? "the thread that started MPI" : "another thread",
          broadcasts.load());
-  return PMPI_Finalize();
+  const int result = PMPI_Finalize();
+  // Once MPI has ended, a rank that exits with 1 makes the launcher end the
+  // others; when another rank does so first, this one would be ended between
+  // here and its exit(), and the code it exits with would go unrecorded.
+  if (std::getenv("RANK_PROBE_RECORD") != nullptr) signal(SIGTERM, SIG_IGN);
+  return result;
 }
 
 extern "C" void exit(int code) noexcept {
