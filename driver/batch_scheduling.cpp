@@ -5,6 +5,7 @@
 #include "driver/memory_limit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -15,11 +16,72 @@ bool memory_runs_short() {
   return bound > 0 && resident_memory() > bound / 2;
 }
 
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// One worker more pays while the run's thread waits for the results rather
+// than taking them, and only while each one added made the run faster: a
+// worker is added at the end of a period in which the thread waited for a
+// quarter of the time, when the memory, of which each worker takes about as
+// much as any other, leaves room for it; the period after the next (the
+// first is its warming up, it learns what the others knew) then tells
+// whether it paid. The first one that did not is the last.
+class worker_growth {
+ public:
+  void waited(clock_type::duration time) { waiting += time; }
+  void took_state() { ++states; }
+
+  /// Adds a worker to `transport` when a period ended and one more pays.
+  void grow(batch_transport& transport) {
+    const clock_type::time_point now = clock_type::now();
+    if (now - period_start < period) return;
+    const double rate = states / std::chrono::duration<double>(now - period_start).count();
+    const bool thread_waited = waiting * 4 >= now - period_start;
+    period_start = now;
+    waiting = clock_type::duration::zero();
+    states = 0;
+    switch (step) {
+      case growth_step::watching:
+        if (!thread_waited || !memory_leaves_room_for_one_more(transport.workers())) return;
+        rate_before = rate;
+        step = transport.add_worker() ? growth_step::warming_up : growth_step::done;
+        return;
+      case growth_step::warming_up:
+        step = growth_step::measuring;
+        return;
+      case growth_step::measuring:
+        step = rate >= rate_before * paying_speed_up ? growth_step::watching : growth_step::done;
+        return;
+      case growth_step::done:
+        return;
+    }
+  }
+
+ private:
+  enum class growth_step { watching, warming_up, measuring, done };
+  static constexpr std::chrono::milliseconds period{150};
+  static constexpr double paying_speed_up = 1.1;
+  growth_step step = growth_step::watching;
+  clock_type::time_point period_start = clock_type::now();
+  clock_type::duration waiting = clock_type::duration::zero();
+  std::size_t states = 0;
+  double rate_before = 0;
+
+  static bool memory_leaves_room_for_one_more(std::size_t workers) {
+    const std::uint64_t bound = memory_bound_in_effect();
+    const std::uint64_t resident = resident_memory();
+    return bound == 0 || resident + resident / (workers + 1) <= bound / 2;
+  }
+};
+
+}  // namespace
+
 // The results come back in state order and are taken as the run's thread
 // would have expanded the states itself, so that the numbers, the
 // transitions and the messages are the same.
 batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& reader, batch_transport& workers,
-                              bool alone_when_memory_runs_short) {
+                              bool adapting) {
   std::deque<std::size_t> batch_ends;
   std::size_t sent = numbering.states_expanded();
   // Batches grow while their results stay small: a batch of states with
@@ -28,6 +90,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
   constexpr std::size_t largest_batch = 1024;
   std::size_t result_bytes = 0, states_received = 0;
   batches_end end = batches_end::all_expanded;
+  worker_growth growth;
   while (end == batches_end::all_expanded && numbering.states_expanded() < numbering.states_found()) {
     while (batch_ends.size() < workers.batches_in_flight() && sent < numbering.states_found()) {
       const std::size_t waiting = numbering.states_found() - sent;
@@ -39,15 +102,18 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       sent += count;
       batch_ends.push_back(sent);
     }
-    if (alone_when_memory_runs_short && memory_runs_short()) {
+    if (adapting && memory_runs_short()) {
       end = batches_end::memory_short;
       break;
     }
+    if (adapting) growth.grow(workers);
     std::string result;
     try {
+      const clock_type::time_point asked = clock_type::now();
       result = workers.receive();
+      growth.waited(clock_type::now() - asked);
     } catch (const std::bad_alloc&) {
-      if (!alone_when_memory_runs_short) throw;
+      if (!adapting) throw;
       end = batches_end::memory_short;
       break;
     }
@@ -57,6 +123,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
     batch_ends.pop_front();
     while (numbering.states_expanded() < batch_end) {
       ++states_received;
+      growth.took_state();
       if (numbering.take_expanded_state(reader)) continue;
       end = batches_end::evaluation_failed;
       break;

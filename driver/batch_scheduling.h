@@ -34,11 +34,13 @@ enum class batches_end {
 
 /// Sends the states found and not expanded to `workers` in batches, as many
 /// in flight as keep them busy, and hands their results to `numbering` in
-/// state order until every state is expanded or the next one failed. With
-/// `alone_when_memory_runs_short`, stops once the memory runs short or a
-/// worker runs out of it. The workers are stopped on return.
+/// state order until every state is expanded or the next one failed.
+/// `adapting`, as the default's workers do, adds workers while the results
+/// keep this thread waiting and the memory leaves room for them, and stops
+/// once the memory runs short or a worker runs out of it. The workers are
+/// stopped on return.
 batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& reader, batch_transport& workers,
-                              bool alone_when_memory_runs_short);
+                              bool adapting);
 
 /// Whether the run takes more than half of its memory bound: each worker
 /// takes about what the run's own thread does, so one thread alone may

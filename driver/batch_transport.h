@@ -12,6 +12,8 @@ class batch_transport {
  public:
   virtual ~batch_transport() = default;
 
+  /// The workers that expand the batches, threads of every process.
+  virtual std::size_t workers() const = 0;
   /// How many batches to keep sent and not received so that every worker
   /// stays busy.
   virtual std::size_t batches_in_flight() const = 0;
@@ -21,6 +23,9 @@ class batch_transport {
   /// there. Throws what stopped the worker that had it: std::bad_alloc when
   /// it ran out of memory, worker_failure otherwise.
   virtual std::string receive() = 0;
+  /// Starts one worker more, when the transport can and may; false
+  /// otherwise.
+  virtual bool add_worker() { return false; }
   /// Stops every worker, dropping the batches not received; nothing is
   /// sent or received afterwards.
   virtual void stop() = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 
 const char* const memory_bound_variable = "NETFOLD_MEMORY";
@@ -256,6 +257,9 @@ std::size_t exploring_thread_stack_size() { return thread_stack_size_within(star
 
 void allow_reserved_address_space(std::uint64_t bytes) {
 #ifndef NETFOLD_SANITIZED_BUILD
+  // Threads starting at once raise the cap one after the other.
+  static std::mutex raising;
+  const std::lock_guard<std::mutex> held(raising);
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   const std::uint64_t room = limit.rlim_max == RLIM_INFINITY ? no_limit : static_cast<std::uint64_t>(limit.rlim_max);

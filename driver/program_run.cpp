@@ -5,7 +5,8 @@
 #include "driver/buffered_error_stream.h"
 #include "driver/command_line.h"
 #include "driver/interrupt_cleanup.h"
-#include "driver/large_stack_thread.h"
+#include "driver/large_stack_call.h"
+#include "driver/malloc_arenas.h"
 #include "driver/memory_limit.h"
 #include "driver/minimized_outputs.h"
 #include "driver/output_file.h"
@@ -14,8 +15,6 @@
 
 #include "util/formspp.h"
 
-#include <malloc.h>
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstdint>
@@ -133,38 +132,32 @@ int run_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
   }
 }
 
-void* run_program_on_thread(void* data) {
+void run_program_on_large_stack(void* data) {
   unblock_interrupt_signals();
   program_run& run = *static_cast<program_run*>(data);
   run.exit_code = run_program(run.argc, run.argv, *run.plan_workers);
-  return nullptr;
 }
 
 // The BDD operations recurse once per variable, so a netlist with hundreds
 // of thousands of signals may need more stack than the 8 MiB a process
-// starts with: the whole run happens on a thread with a large stack, whose
-// pages cost nothing until touched. Runs the program on that thread; false
-// when no such thread could be started. Interrupting signals then reach
-// that thread only, the one that creates the temporary files their handler
-// removes.
+// starts with: the whole run happens on a large stack, whose pages cost
+// nothing until touched. False when no such stack could be had. Where the
+// run has a thread of its own, the interrupting signals reach that thread
+// only, the one that creates the temporary files their handler removes.
 bool run_on_large_stack(program_run& run) {
   block_interrupt_signals();
-  pthread_t thread;
-  if (!start_large_stack_thread(run_program_on_thread, &run, thread)) {
-    unblock_interrupt_signals();
-    return false;
-  }
-  pthread_join(thread, nullptr);
-  return true;
+  const bool called = call_on_large_stack(run_program_on_large_stack, &run);
+  unblock_interrupt_signals();
+  return called;
 }
 
 }  // namespace
 
 int run_netfold_program(int argc, char** argv, const worker_plan_maker& plan_workers) {
-  // The run's thread allocates from the main arena, which grows as it is
-  // used: a thread's own arena reserves 64 MiB at a time, mapped before the
-  // memory bound is set and filled after, out of its reach.
-  mallopt(M_ARENA_MAX, 1);
+  // The run allocates from the main arena, which grows by the page: an arena
+  // of another thread, mapped before the memory bound is set, would be
+  // filled after, out of its reach.
+  use_one_malloc_arena();
   // A file-size limit is met as a full disk is: the write fails with EFBIG
   // and the run reports it, rather than being ended by the signal.
   signal(SIGXFSZ, SIG_IGN);

@@ -6,6 +6,7 @@
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/kiss_transition_renderer.h"
+#include "driver/malloc_arenas.h"
 #include "driver/minimized_outputs.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
@@ -164,26 +165,36 @@ result_texts texts_rendered_on_workers(const run_request& request) {
 }  // namespace
 
 std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, const run_request& request,
-                                                     std::size_t threads) {
+                                                     std::size_t threads, std::size_t most_threads) {
   const exploration_mode mode = request.compact ? exploration_mode::compact : exploration_mode::input_split;
+  const auto read_automaton = [&text, &request]() {
+    return read_automaton_again(text, request.blif_file, !request.reset_input.empty());
+  };
   std::vector<b_automaton*> automata;
   while (automata.size() < threads) {
-    b_automaton* automaton = read_automaton_again(text, request.blif_file, !request.reset_input.empty());
+    b_automaton* automaton = read_automaton();
     if (automaton == nullptr) break;
     automata.push_back(automaton);
   }
+  // Arenas for the threads that may come later too: they are given once.
+  allow_malloc_arenas_for(std::max(threads, most_threads));
   auto workers = std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request));
   if (workers->count() == 0) return nullptr;
+  if (most_threads > threads) workers->allow_growth(most_threads, read_automaton);
   return workers;
 }
 
+// Threads asked for by number all start at once. The default's start
+// alone once the run lasts, and more follow while they pay (see
+// expand_on_workers), up to one per processor.
 worker_plan thread_plan(const std::string& text, const run_request& request) {
   const std::size_t threads = threads_of(request);
   if (threads < 2) return {};
   worker_plan plan;
   plan.at_once = request.workers > 0;
-  plan.start = [&text, &request, threads]() -> std::unique_ptr<batch_transport> {
-    return start_thread_workers(text, request, threads);
+  const std::size_t first_threads = plan.at_once ? threads : 1;
+  plan.start = [&text, &request, threads, first_threads]() -> std::unique_ptr<batch_transport> {
+    return start_thread_workers(text, request, first_threads, threads);
   };
   return plan;
 }

@@ -15,10 +15,11 @@
 /// one per processor available.
 std::size_t threads_of(const run_request& request);
 
-/// Up to `threads` threads, each with an automaton read again from `text`;
+/// Up to `threads` threads, each with an automaton read again from `text`,
+/// which may grow to `most_threads` later (see thread_workers::add_worker);
 /// null when not one could be started.
 std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, const run_request& request,
-                                                     std::size_t threads);
+                                                     std::size_t threads, std::size_t most_threads = 0);
 
 /// Reads the netlist of `request`, explores its reachable states and writes
 /// the requested outputs, the states expanded by the workers `plan_workers`

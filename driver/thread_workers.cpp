@@ -3,6 +3,7 @@
 #include "automaton/b_automaton.h"
 #include "automaton/batch_expander.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/malloc_arenas.h"
 #include "driver/memory_limit.h"
 
 #include <pthread.h>
@@ -46,7 +47,8 @@ struct thread_workers::shared {
   std::uint64_t received = 0;
   bool stopping = false;
   std::vector<pthread_t> threads;
-  std::vector<b_automaton*> automata;
+  std::size_t most_threads = 0;
+  std::function<b_automaton*()> make_automaton;
 
   struct start {
     shared* workers;
@@ -54,6 +56,7 @@ struct thread_workers::shared {
   };
   std::deque<start> starts;
 
+  bool start_thread(b_automaton* automaton);
   static void* run(void* data);
   void work(b_automaton& automaton);
   bool next_request(std::uint64_t& number, std::string& request);
@@ -61,6 +64,7 @@ struct thread_workers::shared {
 };
 
 void* thread_workers::shared::run(void* data) {
+  make_room_for_this_thread_s_malloc_arena();
   auto* start = static_cast<shared::start*>(data);
   start->workers->work(*start->automaton);
   return nullptr;
@@ -118,29 +122,50 @@ thread_workers::thread_workers(const std::vector<b_automaton*>& automata, explor
     : state(std::make_unique<shared>()) {
   state->mode = mode;
   state->texts = texts;
+  state->most_threads = automata.size();
+  // Arenas can be given only before the first of them is taken.
+  allow_malloc_arenas_for(automata.size());
+  for (b_automaton* automaton : automata)
+    if (!state->start_thread(automaton)) break;
+}
+
+bool thread_workers::shared::start_thread(b_automaton* automaton) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return;
+  if (pthread_attr_init(&attributes) != 0) return false;
   // The expansion recurses once per variable or per equation on a chain, as
   // the run's own thread does; the pages a worker never touches cost
   // nothing, and the address space they reserve is added to the memory
   // bound's cap where the hard limit allows.
   const std::size_t stack_size = exploring_thread_stack_size();
   pthread_attr_setstacksize(&attributes, stack_size);
+  starts.push_back({this, automaton});
+  allow_reserved_address_space(stack_size);
   // Interrupting signals stay with the run's thread, which removes the
   // temporary files.
-  block_interrupt_signals();
-  for (b_automaton* automaton : automata) {
-    state->starts.push_back({state.get(), automaton});
-    allow_reserved_address_space(stack_size);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, shared::run, &state->starts.back()) != 0) {
-      state->starts.pop_back();
-      break;
-    }
-    state->threads.push_back(thread);
-  }
-  unblock_interrupt_signals();
+  const interrupt_signals_held held;
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, shared::run, &starts.back()) == 0;
   pthread_attr_destroy(&attributes);
+  if (!started) {
+    starts.pop_back();
+    return false;
+  }
+  threads.push_back(thread);
+  return true;
+}
+
+void thread_workers::allow_growth(std::size_t most, std::function<b_automaton*()> make_automaton) {
+  state->most_threads = std::max(most, state->threads.size());
+  state->make_automaton = std::move(make_automaton);
+}
+
+bool thread_workers::add_worker() {
+  if (state->stopping || state->threads.size() >= state->most_threads || !state->make_automaton) return false;
+  b_automaton* automaton = state->make_automaton();
+  if (automaton == nullptr) return false;
+  if (state->start_thread(automaton)) return true;
+  state->most_threads = state->threads.size();
+  return false;
 }
 
 thread_workers::~thread_workers() { stop(); }

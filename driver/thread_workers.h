@@ -25,6 +25,12 @@ class thread_workers : public batch_transport {
   /// The threads that could be started.
   std::size_t count() const;
 
+  /// Lets add_worker start threads up to `most` in all, each with the
+  /// automaton `make_automaton` reads for it (null when it cannot).
+  void allow_growth(std::size_t most, std::function<b_automaton*()> make_automaton);
+  bool add_worker() override;
+
+  std::size_t workers() const override { return count(); }
   std::size_t batches_in_flight() const override;
   void send(std::string request) override;
   std::string receive() override;

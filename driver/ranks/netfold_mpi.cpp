@@ -4,6 +4,7 @@
 
 #include "driver/buffered_error_stream.h"
 #include "driver/interrupt_cleanup.h"
+#include "driver/malloc_arenas.h"
 #include "driver/ranks/mpi_ending.h"
 #include "driver/program_run.h"
 #include "driver/ranks/rank_workers.h"
@@ -11,7 +12,6 @@
 #include "util/formspp.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <mpi.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   // One malloc arena, as in netfold, set before MPI starts threads of its
   // own; those leave the interrupting signals to the run's thread, which
   // removes the temporary files.
-  mallopt(M_ARENA_MAX, 1);
+  use_one_malloc_arena();
   block_interrupt_signals();
   int provided = MPI_THREAD_SINGLE;
   const int started = MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);

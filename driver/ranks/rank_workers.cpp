@@ -230,6 +230,12 @@ class rank_workers : public batch_transport {
   }
   ~rank_workers() override { stop(); }
 
+  std::size_t workers() const override {
+    std::size_t total = local != nullptr ? local->workers() : 0;
+    for (std::size_t rank = 1; rank < group().ranks.size(); ++rank) total += group().ranks[rank].identity.threads;
+    return total;
+  }
+
   std::size_t batches_in_flight() const override {
     std::size_t total = 0;
     for (const destination& place : destinations) total += place.capacity;

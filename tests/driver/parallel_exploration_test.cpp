@@ -212,7 +212,8 @@ bool has_partial_file(const std::string& directory) {
   return false;
 }
 
-// Threads of the process: the first, the run's and the workers'.
+// Threads of the process: the run's (the first, or one of its own under a
+// sanitizer) and the workers'.
 std::size_t threads_of(pid_t process) {
   return names_in("/proc/" + std::to_string(process) + "/task").size();
 }
@@ -230,7 +231,7 @@ TEST(ParallelExploration, AnInterruptStopsEveryWorkerAndKeepsThePreviousFiles) {
   int status = 0;
   bool workers_busy = false;
   while (!workers_busy && waitpid(netfold, &status, WNOHANG) == 0)
-    workers_busy = threads_of(netfold) >= 4 && has_partial_file(directory);
+    workers_busy = threads_of(netfold) >= 3 && has_partial_file(directory);
   ASSERT_TRUE(workers_busy) << "the run ended before its workers started";
   usleep(200 * 1000);
   kill(netfold, SIGINT);
