@@ -21,12 +21,13 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // One worker more pays while the run's thread waits for the results rather
-// than taking them, and only while each one added made the run faster: a
+// than taking them, and only while each one added made the run faster. A
 // worker is added at the end of a period in which the thread waited for a
-// quarter of the time, when the memory, of which each worker takes about as
-// much as any other, leaves room for it; the period after the next (the
-// first is its warming up, it learns what the others knew) then tells
-// whether it paid. The first one that did not is the last.
+// quarter of the time, when the memory leaves room for it (each worker
+// takes about as much as any other). The period after the next tells
+// whether it paid; the next one is its warming up, in which it learns what
+// the others knew. A period lasts long enough for its rate of states to
+// mean something. The first worker that did not pay is the last.
 class worker_growth {
  public:
   void waited(clock_type::duration time) { waiting += time; }
@@ -35,7 +36,7 @@ class worker_growth {
   /// Adds a worker to `transport` when a period ended and one more pays.
   void grow(batch_transport& transport) {
     const clock_type::time_point now = clock_type::now();
-    if (now - period_start < period) return;
+    if (now - period_start < period || states < states_per_period * (transport.workers() + 1)) return;
     const double rate = states / std::chrono::duration<double>(now - period_start).count();
     const bool thread_waited = waiting * 4 >= now - period_start;
     period_start = now;
@@ -61,6 +62,7 @@ class worker_growth {
  private:
   enum class growth_step { watching, warming_up, measuring, done };
   static constexpr std::chrono::milliseconds period{150};
+  static constexpr std::size_t states_per_period = 4;
   static constexpr double paying_speed_up = 1.1;
   growth_step step = growth_step::watching;
   clock_type::time_point period_start = clock_type::now();

@@ -279,6 +279,24 @@ TEST(ParallelExploration, TheDefaultFinishesUnderABoundThatOnlyOneThreadFits) {
 }
 #endif
 
+// Without -j the threads start one after the other while the run lasts,
+// each one taking batches from then on: the files and streams are still
+// those of one thread.
+TEST(ParallelExploration, TheDefaultsThreadsStartingDuringTheRunGiveTheBytesOfOneThread) {
+  const std::string netlist = read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif");
+  const std::vector<std::string> formats = {"-kiss", "-doc"};
+  const run_outcome one = run_with_threads(netlist, {"-compact"}, "1", formats);
+  ASSERT_EQ(one.process.exit_code, 0) << one.process.err;
+  const std::string directory = make_temporary_directory();
+  write_file(directory + "/n.blif", netlist);
+  const ProcessResult by_default = run_process({netfold_path(), "n", "-kiss", "-doc", "-compact"}, directory);
+  EXPECT_EQ(by_default.exit_code, 0);
+  EXPECT_TRUE(by_default.err == one.process.err);
+  EXPECT_TRUE(without_timing_figures(by_default.out) == without_timing_figures(one.process.out));
+  for (std::size_t i = 0; i < std::size(output_suffixes); ++i)
+    EXPECT_TRUE(read_file(directory + "/n" + output_suffixes[i]) == one.files[i]) << output_suffixes[i];
+}
+
 TEST(ParallelExploration, ThreadCountsOutsideOneTo1024AreRefused) {
   const std::string directory = make_temporary_directory();
   write_file(directory + "/n.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/mcnc/lion.blif"));
