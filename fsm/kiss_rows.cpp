@@ -1,5 +1,7 @@
 #include "fsm/kiss_rows.h"
 
+#include "util/varint.h"
+
 #include <charconv>
 
 condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number,
@@ -38,24 +40,6 @@ namespace {
 // without outputs leave that column out rather than writing an empty field.
 std::size_t row_start_width(std::size_t input_width) { return input_width > 0 ? input_width + 1 : 0; }
 
-void append_count(std::size_t count, std::string& text) {
-  while (count >= 0x80) {
-    text.push_back(static_cast<char>((count & 0x7f) | 0x80));
-    count >>= 7;
-  }
-  text.push_back(static_cast<char>(count));
-}
-
-bool read_count(std::string_view text, std::size_t& position, std::size_t& count) {
-  count = 0;
-  for (int shift = 0; shift < 63 && position < text.size(); shift += 7) {
-    const auto byte = static_cast<unsigned char>(text[position++]);
-    count |= static_cast<std::size_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
-
 void append_number(int number, std::string& out) {
   char digits[16];
   const auto written = std::to_chars(digits, digits + sizeof digits, number);
@@ -72,7 +56,7 @@ kiss_row_renderer::kiss_row_renderer(bddpp_manager& manager, const std::vector<F
 std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std::string& output_column,
                                                  std::string& text) {
   const condition_rows& rows = rows_of_condition.get(condition, [&](const bdd& f) { return make_rows(f); });
-  append_count(rows.count, text);
+  append_varint(rows.count, text);
   if (!output_column.empty()) {
     text += ' ';
     text += output_column;
@@ -87,9 +71,10 @@ std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std
 }
 
 long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out) {
-  std::size_t position = 0, rows = 0;
+  std::size_t position = 0;
+  std::uint64_t rows = 0;
   const std::size_t start_width = row_start_width(input_width);
-  if (!read_count(text, position, rows)) return -1;
+  if (!read_varint(text, position, rows)) return -1;
   if (start_width > 0 && rows > (text.size() - position) / start_width) return -1;
   const std::size_t end_width = text.size() - position - rows * start_width;
   if (end_width == 0 || text[position + end_width - 1] != '\n') return -1;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline void append_varint(std::uint64_t number, std::string& bytes) {
   while (number >= 0x80) {
@@ -19,7 +20,7 @@ inline void append_varint(std::uint64_t number, std::string& bytes) {
 
 /// Reads the varint at `bytes[position]` and moves past it; false when the
 /// bytes end first or it does not fit 64 bits.
-inline bool read_varint(const std::string& bytes, std::size_t& position, std::uint64_t& number) {
+inline bool read_varint(std::string_view bytes, std::size_t& position, std::uint64_t& number) {
   number = 0;
   for (int shift = 0; shift < 64 && position < bytes.size(); shift += 7) {
     const auto byte = static_cast<unsigned char>(bytes[position++]);
