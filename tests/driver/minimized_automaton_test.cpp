@@ -4,6 +4,7 @@
 // table are equivalent, by explicit simulation over every input vector.
 
 #include "support/abc_equivalence.h"
+#include "support/generated_netlists.h"
 #include "support/kiss_table.h"
 #include "support/run_process.h"
 
@@ -264,18 +265,6 @@ TEST(MinimizedAutomaton, TheMinimalTableIsTheNetlistsBehaviourAndHasNoEquivalent
   }
 }
 
-// A register of `bits` bits loaded from as many inputs: every value follows
-// every value, so each state has 2^bits transitions; the output tells only
-// whether the two low bits are both 1.
-std::string loaded_register(int bits) {
-  std::string inputs, latches;
-  for (int i = 0; i < bits; ++i) {
-    inputs += " d" + std::to_string(i);
-    latches += ".latch d" + std::to_string(i) + " q" + std::to_string(i) + " 0\n";
-  }
-  return ".model load\n.inputs" + inputs + "\n.outputs z\n" + latches + ".names q0 q1 z\n11 1\n.end\n";
-}
-
 #ifndef NETFOLD_SANITIZED_BUILD  // the sanitizers' own memory counts as resident
 // The 10-bit register's million transitions take 12 MiB kept and up to 16
 // more to minimise: under 24 MiB the exploration and the plain table fit,
@@ -296,7 +285,7 @@ TEST(MinimizedAutomaton, TransitionsBeyondTheMemoryBoundStopTheRunBeforeTheMinim
     std::string what = std::string(c.bound);
     for (const std::string& option : c.options) what += " " + option;
     const std::string directory = make_temporary_directory();
-    write_file(directory + "/load.blif", loaded_register(10));
+    write_file(directory + "/load.blif", netfold_test::loaded_register(10));
     write_file(directory + "/load.kiss2", previous_table);
     std::vector<std::string> arguments{"/usr/bin/env", std::string("NETFOLD_MEMORY=") + c.bound, netfold_path(), "load"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());

@@ -3,6 +3,7 @@
 // threads and however the states fell to them.
 
 #include "support/abc_equivalence.h"
+#include "support/generated_netlists.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -281,15 +282,17 @@ TEST(ParallelExploration, TheDefaultFinishesUnderABoundThatOnlyOneThreadFits) {
 
 // Without -j the threads start one after the other while the run lasts,
 // each one taking batches from then on: the files and streams are still
-// those of one thread.
+// those of one thread. The register's states, found all at once with 512
+// transitions each, keep the threads busy.
 TEST(ParallelExploration, TheDefaultsThreadsStartingDuringTheRunGiveTheBytesOfOneThread) {
-  const std::string netlist = read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif");
-  const std::vector<std::string> formats = {"-kiss", "-doc"};
-  const run_outcome one = run_with_threads(netlist, {"-compact"}, "1", formats);
+  const std::string netlist = netfold_test::loaded_register(9);
+  const run_outcome one = run_with_threads(netlist, {}, "1");
   ASSERT_EQ(one.process.exit_code, 0) << one.process.err;
   const std::string directory = make_temporary_directory();
   write_file(directory + "/n.blif", netlist);
-  const ProcessResult by_default = run_process({netfold_path(), "n", "-kiss", "-doc", "-compact"}, directory);
+  std::vector<std::string> arguments{netfold_path(), "n"};
+  arguments.insert(arguments.end(), every_format.begin(), every_format.end());
+  const ProcessResult by_default = run_process(arguments, directory);
   EXPECT_EQ(by_default.exit_code, 0);
   EXPECT_TRUE(by_default.err == one.process.err);
   EXPECT_TRUE(without_timing_figures(by_default.out) == without_timing_figures(one.process.out));
