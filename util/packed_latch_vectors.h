@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+/// Latch vectors of a fixed length, packed, numbered from 1.
 class packed_latch_vectors {
  public:
   /// An empty store of vectors of `latches` bits.
