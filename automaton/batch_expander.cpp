@@ -10,7 +10,8 @@ batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode, co
       renderer(texts.make_renderer ? texts.make_renderer(automaton) : nullptr),
       writer(automaton.manager_associe(), static_cast<std::size_t>(automaton.nb_state_vars()),
              output_indices_of(automaton)),
-      latch_values(static_cast<std::size_t>(automaton.nb_state_vars()) + 1, 0) {
+      packing(static_cast<std::size_t>(automaton.nb_state_vars())),
+      latch_values(packing.latches() + 1, 0) {
   // The state that fails is expanded again by whoever reads the result,
   // whose messages are the ones shown.
   expansion.report_failures(false);
@@ -21,11 +22,9 @@ batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode, co
 batch_expander::~batch_expander() { automaton.split_trace = kept_trace; }
 
 std::string batch_expander::expand(const std::string& request) {
-  if (!read_batch_request(request, batch)) return std::string();
-  const std::size_t latches = static_cast<std::size_t>(automaton.nb_state_vars());
+  if (!read_batch_request(request, batch) || batch.words_per_state < packing.words()) return std::string();
   for (std::size_t s = 0; s < batch.size(); ++s) {
-    const std::uint64_t* words = &batch.words[s * batch.words_per_state];
-    for (std::size_t i = 0; i < latches; ++i) latch_values[i] = static_cast<int>((words[i / 64] >> (i % 64)) & 1);
+    packing.unpack(&batch.words[s * batch.words_per_state], latch_values.data());
     if (collector.due()) expansion.collect();
     trace.str("");
     const bool expanded = expansion.expand(

@@ -9,11 +9,13 @@
 #include "automaton/state_batch.h"
 #include "automaton/state_expansion.h"
 #include "bdd/collector.h"
+#include "util/latch_packing.h"
 
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class b_automaton;
 
@@ -52,6 +54,7 @@ class batch_expander {
   std::unique_ptr<transition_renderer> renderer;
   batch_result_writer writer;
   state_batch batch;
+  latch_packing packing;
   std::vector<int> latch_values;
 };
 

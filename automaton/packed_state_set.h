@@ -6,10 +6,11 @@
 // and one 32-bit slot of an open-addressing hash table kept at most half
 // full: a state of up to 64 latches takes between 16 and 24 bytes.
 
+#include "util/packed_latch_vectors.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -31,17 +32,14 @@ class packed_state_set {
   /// `largest_number` (no more than largest_state_number).
   explicit packed_state_set(std::size_t latches, std::size_t largest_number = largest_state_number);
 
-  /// Words of a packed vector: latch i is bit i % 64 of word i / 64.
-  std::size_t words_per_state() const { return words_per_state_; }
+  /// How the vectors the set takes and gives are packed.
+  const latch_packing& packing() const { return vectors.packing(); }
   /// The number of states recorded.
-  std::size_t size() const { return count; }
+  std::size_t size() const { return vectors.size(); }
 
-  /// Packs `values` (one entry per latch, 1 for set, anything else for
-  /// clear) into `words`, which holds words_per_state() words.
-  void pack(const int* values, std::uint64_t* words) const;
   /// Writes the values of state `number` as 0 and 1 into `values`, one
   /// entry per latch.
-  void unpack(std::size_t number, int* values) const;
+  void unpack(std::size_t number, int* values) const { packing().unpack(words_of(number), values); }
 
   /// The number of the state packed in `words`, 0 when it is not recorded.
   std::size_t number_of(const std::uint64_t* words) const;
@@ -50,7 +48,11 @@ class packed_state_set {
   /// unchanged, when the set holds the largest number already.
   std::size_t add(const std::uint64_t* words);
   /// The packed vector of state `number`, from 1 to size().
-  const std::uint64_t* words_of(std::size_t number) const;
+  const std::uint64_t* words_of(std::size_t number) const { return vectors.words_of(number); }
+
+  /// Gives the vectors away, numbered as the states; the set is left
+  /// empty, its table released.
+  packed_latch_vectors take_vectors();
 
   /// Bytes held by the vectors and the table.
   std::size_t memory_bytes() const;
@@ -58,22 +60,15 @@ class packed_state_set {
  private:
   using slot = std::uint32_t;  // a state number; 0 marks an empty slot
   static_assert(largest_state_number <= UINT32_MAX, "a slot holds every state number");
-  static constexpr std::size_t block_states = std::size_t(1) << 16;
 
   std::size_t hash_of(const std::uint64_t* words) const;
   bool equal(const std::uint64_t* a, const std::uint64_t* b) const;
   /// Where `words` is, or the empty slot where it would go.
   std::size_t slot_of(const std::uint64_t* words) const;
   void grow_table();
-  std::uint64_t* words_at(std::size_t number);
 
-  std::size_t latches;
   std::size_t largest_number;
-  std::size_t words_per_state_;
-  std::size_t count = 0;
-  // The vectors in blocks of a fixed number of states, so that the set
-  // grows without copying them and without a block of slack.
-  std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+  packed_latch_vectors vectors;
   std::vector<slot> table;
   std::size_t mask;
 };

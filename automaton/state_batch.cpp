@@ -23,26 +23,31 @@ bool read_words(const std::string& bytes, std::size_t& position, std::uint64_t* 
   return true;
 }
 
-// Bit i of the bits appended is 1 where entry i of `values` is 1.
-void append_bits(const std::vector<int>& values, std::size_t count, const long* indices, std::string& bytes) {
-  for (std::size_t start = 0; start < count; start += 8) {
+// Bit i of the bits appended is 1 where entry indices[i] of `values` is 1.
+void append_bits(const std::vector<int>& values, const std::vector<long>& indices, std::string& bytes) {
+  for (std::size_t start = 0; start < indices.size(); start += 8) {
     unsigned char byte = 0;
-    for (std::size_t i = start; i < count && i < start + 8; ++i)
-      if (values[indices != nullptr ? static_cast<std::size_t>(indices[i]) : i] == 1)
-        byte |= static_cast<unsigned char>(1u << (i - start));
+    for (std::size_t i = start; i < indices.size() && i < start + 8; ++i)
+      if (values[static_cast<std::size_t>(indices[i])] == 1) byte |= static_cast<unsigned char>(1u << (i - start));
     bytes.push_back(static_cast<char>(byte));
   }
 }
 
-bool read_bits(const std::string& bytes, std::size_t& position, std::vector<int>& values, std::size_t count,
-               const long* indices) {
-  if (bytes.size() - position < (count + 7) / 8) return false;
-  for (std::size_t i = 0; i < count; ++i) {
+bool read_bits(const std::string& bytes, std::size_t& position, std::vector<int>& values,
+               const std::vector<long>& indices) {
+  if (bytes.size() - position < (indices.size() + 7) / 8) return false;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[position + i / 8]);
-    values[indices != nullptr ? static_cast<std::size_t>(indices[i]) : i] = (byte >> (i % 8)) & 1;
+    values[static_cast<std::size_t>(indices[i])] = (byte >> (i % 8)) & 1;
   }
-  position += (count + 7) / 8;
+  position += (indices.size() + 7) / 8;
   return true;
+}
+
+void append_latches(const latch_packing& packing, const std::uint64_t* words, std::string& bytes) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + packing.bytes());
+  packing.write_bytes(words, &bytes[start]);
 }
 
 }  // namespace
@@ -74,7 +79,10 @@ std::size_t batch_request_states(const std::string& bytes) {
 
 batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t latches,
                                          std::vector<long> output_indices)
-    : forms(manager), latches(latches), output_indices(std::move(output_indices)) {}
+    : forms(manager),
+      packing(latches),
+      packed(std::max<std::size_t>(packing.words(), 1)),
+      output_indices(std::move(output_indices)) {}
 
 void batch_result_writer::render_with(transition_renderer* text_renderer, bool conditions) {
   renderer = text_renderer;
@@ -93,8 +101,9 @@ constexpr char state_with_texts = 4;
 
 void batch_result_writer::add_transition(const bdd& condition, const std::vector<int>& values) {
   if (with_conditions) append_condition(condition);
-  append_bits(values, latches, nullptr, state_transitions);
-  append_bits(values, output_indices.size(), output_indices.data(), state_transitions);
+  packing.pack(values.data(), packed.data());
+  append_latches(packing, packed.data(), state_transitions);
+  append_bits(values, output_indices, state_transitions);
   if (renderer != nullptr) {
     rendered.clear();
     renderer->render(condition, values, rendered);
@@ -135,7 +144,10 @@ void batch_result_writer::end_state(bool expanded, const std::string& trace) {
 
 batch_result_reader::batch_result_reader(bddpp_manager* manager, std::size_t latches,
                                          std::vector<long> output_indices)
-    : manager(manager), latches(latches), output_indices(std::move(output_indices)) {}
+    : manager(manager),
+      packing(latches),
+      packed(std::max<std::size_t>(packing.words(), 1)),
+      output_indices(std::move(output_indices)) {}
 
 void batch_result_reader::start(std::string result) {
   bytes = std::move(result);
@@ -172,25 +184,27 @@ void batch_result_reader::keep(bdd_collector& kept) {
 
 bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& values, std::string_view& text) {
   if (conditions_carried && !read_condition(condition)) return false;
-  if (!read_bits(bytes, position, values, latches, nullptr) ||
-      !read_bits(bytes, position, values, output_indices.size(), output_indices.data()))
+  if (!read_latches(packed.data())) return false;
+  packing.unpack(packed.data(), values.data());
+  return read_bits(bytes, position, values, output_indices) && read_text(text);
+}
+
+bool batch_result_reader::read_packed_transition(std::uint64_t* words, std::size_t words_count,
+                                                 std::string_view& text) {
+  const std::size_t output_bytes = (output_indices.size() + 7) / 8;
+  if (conditions_carried || bytes.size() - position < packing.bytes() + output_bytes ||
+      packing.words() > words_count || !read_latches(words))
     return false;
+  std::fill(words + packing.words(), words + words_count, 0);
+  position += output_bytes;
   return read_text(text);
 }
 
-// The bits of the latches are the bytes of the packed words, low byte
-// first.
-bool batch_result_reader::read_packed_transition(std::uint64_t* words, std::size_t words_count,
-                                                 std::string_view& text) {
-  const std::size_t latch_bytes = (latches + 7) / 8, output_bytes = (output_indices.size() + 7) / 8;
-  if (conditions_carried || bytes.size() - position < latch_bytes + output_bytes ||
-      latch_bytes > words_count * sizeof(std::uint64_t))
-    return false;
-  std::fill(words, words + words_count, 0);
-  for (std::size_t b = 0; b < latch_bytes; ++b)
-    words[b / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[position + b])} << (8 * (b % 8));
-  position += latch_bytes + output_bytes;
-  return read_text(text);
+bool batch_result_reader::read_latches(std::uint64_t* words) {
+  if (bytes.size() - position < packing.bytes()) return false;
+  packing.read_bytes(bytes.data() + position, words);
+  position += packing.bytes();
+  return true;
 }
 
 bool batch_result_reader::read_text(std::string_view& text) {

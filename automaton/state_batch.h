@@ -14,6 +14,7 @@
 
 #include "bdd/bddpp.h"
 #include "bdd/serial_form.h"
+#include "util/latch_packing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,7 +86,9 @@ class batch_result_writer {
 
  private:
   bdd_serial_forms forms;
-  std::size_t latches;
+  latch_packing packing;
+  // The next state of the transition being added, packed.
+  std::vector<std::uint64_t> packed;
   std::vector<long> output_indices;
   transition_renderer* renderer = nullptr;
   bool with_conditions = true;
@@ -129,8 +132,9 @@ class batch_result_reader {
   /// False when malformed.
   bool read_transition(bdd& condition, std::vector<int>& values, std::string_view& text);
   /// As read_transition for a state whose transitions carry no conditions:
-  /// the next state packed into `words` (latch i as bit i % 64 of word
-  /// i / 64, `words_count` words), the outputs skipped.
+  /// the next state packed into `words` (as latch_packing packs it,
+  /// `words_count` words, those past the packing's cleared), the outputs
+  /// skipped.
   bool read_packed_transition(std::uint64_t* words, std::size_t words_count, std::string_view& text);
   /// Keeps the conditions met so far through a collection of the reader's
   /// manager, so that they need not be built again; forgets them instead
@@ -141,7 +145,9 @@ class batch_result_reader {
 
  private:
   bddpp_manager* manager;
-  std::size_t latches;
+  latch_packing packing;
+  // The next state of the transition being read, packed.
+  std::vector<std::uint64_t> packed;
   std::vector<long> output_indices;
   std::string bytes;
   std::size_t position = 0;
@@ -158,6 +164,9 @@ class batch_result_reader {
   std::vector<bdd> batch_conditions;
   /// The text of the transition at `position`, when carried.
   bool read_text(std::string_view& text);
+  /// The next state at `position`, packed into `words`; false when
+  /// malformed.
+  bool read_latches(std::uint64_t* words);
   /// The condition at `position`: its number in the batch, or its serial
   /// form; false when malformed.
   bool read_condition(bdd& condition);

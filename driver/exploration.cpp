@@ -137,13 +137,11 @@ class reachable_exploration : public state_numbering {
         filter(manager, output_names),
         states(state_vars),
         collector(&manager),
-        packed_next(std::max<std::size_t>(states.words_per_state(), 1)),
-        registers(latch_names_of(automaton)) {
+        packed_next(std::max<std::size_t>(states.packing().words(), 1)) {
     std::vector<int> initial(values.size(), 2);
     automaton.etat_init(initial.data());
-    states.pack(initial.data(), packed_next.data());
+    states.packing().pack(initial.data(), packed_next.data());
     states.add(packed_next.data());
-    registers.add_state(initial.data());
   }
 
   /// Expands every state in number order, breadth first, until no new state
@@ -181,8 +179,9 @@ class reachable_exploration : public state_numbering {
     return description;
   }
 
-  /// The latch values of the states found, which it takes over.
-  state_registers explored_registers() { return std::move(registers); }
+  /// The latch values of the states found: the vectors of the state set,
+  /// which it gives away, the exploration being over.
+  state_registers explored_registers() { return state_registers(latch_names_of(automaton), states.take_vectors()); }
 
   /// Receives the transitions of each state once it is expanded.
   state_transitions_sink hand_over;
@@ -203,23 +202,14 @@ class reachable_exploration : public state_numbering {
   /// The number of the state in the latch entries of `values`; a state met
   /// for the first time is numbered and queued.
   int number_of_next_state(const std::vector<int>& values) {
-    states.pack(values.data(), packed_next.data());
-    std::size_t post = states.number_of(packed_next.data());
-    if (post == 0) {
-      post = states.add(packed_next.data());
-      registers.add_state(values.data());
-    }
-    return static_cast<int>(post);
+    states.packing().pack(values.data(), packed_next.data());
+    return number_of_packed_state();
   }
 
   /// The same for the state packed in `packed_next`.
   int number_of_packed_state() {
     std::size_t post = states.number_of(packed_next.data());
-    if (post == 0) {
-      post = states.add(packed_next.data());
-      states.unpack(post, values.data());
-      registers.add_state(values.data());
-    }
+    if (post == 0) post = states.add(packed_next.data());
     return static_cast<int>(post);
   }
 
@@ -314,8 +304,6 @@ class reachable_exploration : public state_numbering {
   bdd_collector collector;
   // The state entries of a result, packed.
   std::vector<std::uint64_t> packed_next;
-  // The latch values of each state, in the order of the state numbers.
-  state_registers registers;
   // What reads the workers' results, once there are workers, and the
   // expansion of this thread while they run.
   std::unique_ptr<batch_result_reader> results;
@@ -358,12 +346,14 @@ void reachable_exploration::explore_on_workers(state_expansion& expansion, batch
 }
 
 std::string reachable_exploration::batch_of_states(std::size_t first, std::size_t count) const {
+  // A batch has a word per state at least, cleared without latches.
+  const std::size_t words = states.packing().words();
   state_batch batch;
-  batch.words_per_state = std::max<std::size_t>(states.words_per_state(), 1);
-  batch.words.reserve(count * batch.words_per_state);
-  for (std::size_t number = first; number < first + count; ++number) {
-    const std::uint64_t* words = states.words_of(number);
-    batch.words.insert(batch.words.end(), words, words + batch.words_per_state);
+  batch.words_per_state = std::max<std::size_t>(words, 1);
+  batch.words.assign(count * batch.words_per_state, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t* state_words = states.words_of(first + k);
+    std::copy(state_words, state_words + words, &batch.words[k * batch.words_per_state]);
   }
   return batch_request_bytes(batch);
 }

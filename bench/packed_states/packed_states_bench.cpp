@@ -25,11 +25,11 @@ void state_values(std::size_t k, std::vector<int>& values) {
 void measure(std::size_t latches, std::size_t states) {
   packed_state_set set(latches);
   std::vector<int> values(latches);
-  std::vector<std::uint64_t> words(set.words_per_state() + 1);
+  std::vector<std::uint64_t> words(set.packing().words() + 1);
   auto start = std::chrono::steady_clock::now();
   for (std::size_t k = 0; k < states; ++k) {
     state_values(k, values);
-    set.pack(values.data(), words.data());
+    set.packing().pack(values.data(), words.data());
     if (set.number_of(words.data()) == 0) set.add(words.data());
   }
   const double add_seconds = seconds_since(start);
@@ -37,7 +37,7 @@ void measure(std::size_t latches, std::size_t states) {
   std::size_t found = 0;
   for (std::size_t k = 0; k < states; ++k) {
     state_values(k, values);
-    set.pack(values.data(), words.data());
+    set.packing().pack(values.data(), words.data());
     found += set.number_of(words.data()) != 0;
   }
   const double lookup_seconds = seconds_since(start);

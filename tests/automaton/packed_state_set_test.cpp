@@ -16,8 +16,8 @@ namespace {
 using latch_vector = std::vector<int>;
 
 std::vector<std::uint64_t> packed(const packed_state_set& set, const latch_vector& values) {
-  std::vector<std::uint64_t> words(set.words_per_state());
-  set.pack(values.data(), words.data());
+  std::vector<std::uint64_t> words(set.packing().words());
+  set.packing().pack(values.data(), words.data());
   return words;
 }
 
@@ -55,7 +55,7 @@ TEST_P(packed_state_set_sizes, numbers_states_in_order_and_reads_them_back_after
   std::mt19937_64 random(c.latches * 7919 + c.states);
   const std::vector<latch_vector> vectors = distinct_vectors(c.latches, c.states, random);
   packed_state_set set(c.latches);
-  EXPECT_EQ(set.words_per_state(), (c.latches + 63) / 64);
+  EXPECT_EQ(set.packing().words(), (c.latches + 63) / 64);
   for (std::size_t k = 0; k < vectors.size(); ++k) {
     const auto words = packed(set, vectors[k]);
     ASSERT_EQ(set.number_of(words.data()), 0u) << "state " << k + 1 << " found before it was added";
@@ -92,19 +92,30 @@ INSTANTIATE_TEST_SUITE_P(latch_counts, packed_state_set_sizes,
 
 TEST(packed_state_set, holds_the_one_state_of_a_circuit_without_latches) {
   packed_state_set set(0);
-  EXPECT_EQ(set.words_per_state(), 0u);
+  EXPECT_EQ(set.packing().words(), 0u);
   std::uint64_t none = 0;
   EXPECT_EQ(set.number_of(&none), 0u);
   EXPECT_EQ(set.add(&none), 1u);
   EXPECT_EQ(set.number_of(&none), 1u);
 }
 
-TEST(packed_state_set, takes_only_a_value_of_one_for_a_set_latch) {
-  packed_state_set set(3);
-  const latch_vector values{1, 2, 0};
-  std::uint64_t words = ~std::uint64_t{0};
-  set.pack(values.data(), &words);
-  EXPECT_EQ(words, 1u);
+// At the end of an exploration the set hands its vectors over to the
+// writers: numbered as the states, and no longer in the set.
+TEST(packed_state_set, gives_its_vectors_away_numbered_as_its_states) {
+  std::mt19937_64 random(5);
+  const std::vector<latch_vector> vectors = distinct_vectors(70, 300, random);
+  packed_state_set set(70);
+  for (const latch_vector& values : vectors) set.add(packed(set, values).data());
+  const packed_latch_vectors taken = set.take_vectors();
+  ASSERT_EQ(taken.size(), vectors.size());
+  latch_vector read(70, 2);
+  for (std::size_t k = 0; k < vectors.size(); ++k) {
+    taken.packing().unpack(taken.words_of(k + 1), read.data());
+    ASSERT_EQ(read, vectors[k]) << "state " << k + 1;
+  }
+  EXPECT_EQ(set.size(), 0u);
+  EXPECT_EQ(set.number_of(packed(set, vectors[0]).data()), 0u);
+  EXPECT_EQ(set.add(packed(set, vectors[1]).data()), 1u);
 }
 
 }  // namespace

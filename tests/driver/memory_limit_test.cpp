@@ -202,7 +202,9 @@ TEST(MemoryBound, ARunReachingItsBoundStopsAndKeepsThePreviousOutputs) {
   const std::string previous_kiss = ".i 1\n.o 1\n";
   for (const Case& c : cases) {
     const std::string directory = make_temporary_directory();
-    write_file(directory + "/counter.blif", counter_netlist(22));
+    // 2^23 states, whose packed latch vectors alone take 64 MiB: more than
+    // the bounds below hold.
+    write_file(directory + "/counter.blif", counter_netlist(23));
     write_file(directory + "/counter.doc", previous_doc);
     write_file(directory + "/counter.kiss2", previous_kiss);
     ProcessResult result = run_in_child([&] {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +39,31 @@ TEST(StateRegisters, OnlyOneSetsALatch) {
   const int values[] = {2, 1, 0};
   registers.add_state(values);
   EXPECT_EQ(registers.values_of(1), (std::vector<bool>{false, true, false}));
+}
+
+// The exploration hands over the vectors its state set numbered: state n
+// shows vector n.
+TEST(StateRegisters, StatesTakenOverShowTheVectorsOfTheirNumbers) {
+  packed_latch_vectors vectors(66);
+  std::vector<std::vector<int>> recorded;
+  for (int state = 0; state < 3; ++state) {
+    std::vector<int> values(66, 0);
+    values[state] = 1;
+    values[63 + state] = 1;
+    std::vector<std::uint64_t> words(vectors.packing().words());
+    vectors.packing().pack(values.data(), words.data());
+    vectors.append(words.data());
+    recorded.push_back(values);
+  }
+  const state_registers registers(std::vector<std::string>(66, "l"), std::move(vectors));
+  ASSERT_EQ(registers.states(), 3);
+  for (int state = 1; state <= 3; ++state) {
+    const std::vector<bool> values = registers.values_of(state);
+    ASSERT_EQ(values.size(), 66u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(values[i], recorded[state - 1][i] == 1) << "state " << state << " latch " << i;
+  }
+  EXPECT_TRUE(registers.values_of(4).empty());
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// The bytes of batches and their results, written and read back: states
+// packed as latch_packing packs them, next states and outputs of each
+// transition as they were given, conditions as the same functions, for
+// latch counts on both sides of the byte and word boundaries.
+
+#include "automaton/state_batch.h"
+
+#include "util/latch_packing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The values after a step of transition `t`: the latches first, then two
+// outputs, then an entry no output reads, which the reader leaves alone.
+std::vector<int> step_values(std::size_t latches, int t) {
+  std::vector<int> values(latches + 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = (i * 5 + t * 3) % 7 < 3 ? 1 : 0;
+  return values;
+}
+
+std::vector<long> two_outputs(std::size_t latches) {
+  return {static_cast<long>(latches + 1), static_cast<long>(latches)};
+}
+
+class renderer_of_numbers : public transition_renderer {
+ public:
+  void render(const bdd&, const std::vector<int>& values, std::string& text) override {
+    text = "row" + std::to_string(values.size());
+  }
+};
+
+// Starts `reader` on what `writer` wrote, one expanded state, and reads
+// that state's header: its trace and the number of its transitions.
+std::size_t start_on_expanded_state(batch_result_reader& reader, batch_result_writer& writer, std::string& trace) {
+  reader.start(writer.take());
+  bool expanded = false;
+  std::size_t transitions = 0;
+  EXPECT_TRUE(reader.read_state(expanded, trace, transitions));
+  EXPECT_TRUE(expanded);
+  return transitions;
+}
+
+class batch_latch_counts : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(batch_latch_counts, a_request_reads_back_the_states_it_was_made_of) {
+  const latch_packing packing(GetParam());
+  state_batch batch;
+  batch.words_per_state = std::max<std::size_t>(packing.words(), 1);
+  batch.words.assign(3 * batch.words_per_state, 0);
+  for (int s = 0; s < 3; ++s) packing.pack(step_values(GetParam(), s).data(), &batch.words[s * batch.words_per_state]);
+  const std::string bytes = batch_request_bytes(batch);
+  EXPECT_EQ(batch_request_states(bytes), 3u);
+  state_batch read;
+  ASSERT_TRUE(read_batch_request(bytes, read));
+  EXPECT_EQ(read.words_per_state, batch.words_per_state);
+  EXPECT_EQ(read.words, batch.words);
+  EXPECT_FALSE(read_batch_request(bytes.substr(0, bytes.size() - 1), read));
+}
+
+TEST_P(batch_latch_counts, transitions_read_back_with_their_conditions_next_states_and_outputs) {
+  const std::size_t latches = GetParam();
+  bddpp_manager manager;
+  const bdd a = manager.New_var_last("a"), b = manager.New_var_last("b");
+  const bdd conditions[] = {manager.Bdd_and(a, b), a, manager.Bdd_and(a, b)};
+  batch_result_writer writer(&manager, latches, two_outputs(latches));
+  for (int t = 0; t < 3; ++t) writer.add_transition(conditions[t], step_values(latches, t));
+  writer.end_state(true, "split");
+  batch_result_reader reader(&manager, latches, two_outputs(latches));
+  std::string trace;
+  ASSERT_EQ(start_on_expanded_state(reader, writer, trace), 3u);
+  EXPECT_EQ(trace, "split");
+  ASSERT_TRUE(reader.carries_conditions());
+  for (int t = 0; t < 3; ++t) {
+    std::vector<int> values(latches + 3, 2);
+    std::vector<int> expected = step_values(latches, t);
+    expected.back() = 2;
+    bdd condition;
+    std::string_view text;
+    ASSERT_TRUE(reader.read_transition(condition, values, text)) << t;
+    EXPECT_EQ(values, expected) << t;
+    EXPECT_TRUE(condition == conditions[t]) << t;
+  }
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST_P(batch_latch_counts, rendered_transitions_read_back_their_next_states_packed) {
+  const std::size_t latches = GetParam();
+  const latch_packing packing(latches);
+  bddpp_manager manager;
+  const bdd a = manager.New_var_last("a");
+  renderer_of_numbers renderer;
+  batch_result_writer writer(&manager, latches, two_outputs(latches));
+  writer.render_with(&renderer, false);
+  for (int t = 0; t < 2; ++t) writer.add_transition(a, step_values(latches, t));
+  writer.end_state(true, "");
+  batch_result_reader reader(&manager, latches, two_outputs(latches));
+  std::string trace;
+  ASSERT_EQ(start_on_expanded_state(reader, writer, trace), 2u);
+  ASSERT_FALSE(reader.carries_conditions());
+  for (int t = 0; t < 2; ++t) {
+    // One word more than the packing's, which the reader clears.
+    std::vector<std::uint64_t> words(packing.words() + 1, ~std::uint64_t{0});
+    std::vector<std::uint64_t> expected(packing.words() + 1, 0);
+    packing.pack(step_values(latches, t).data(), expected.data());
+    std::string_view text;
+    ASSERT_TRUE(reader.read_packed_transition(words.data(), words.size(), text)) << t;
+    EXPECT_EQ(words, expected) << t;
+    EXPECT_EQ(text, "row" + std::to_string(latches + 3)) << t;
+  }
+  EXPECT_TRUE(reader.at_end());
+}
+
+INSTANTIATE_TEST_SUITE_P(around_bytes_and_words, batch_latch_counts, ::testing::Values(1, 8, 9, 64, 65, 130));
+
+}  // namespace
