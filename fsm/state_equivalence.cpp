@@ -1,6 +1,5 @@
 #include "fsm/state_equivalence.h"
 
-#include "fsm/internal/refinable_partition.h"
 #include "fsm/internal/signature_groups.h"
 #include "fsm/weighted_count.h"
 
@@ -76,6 +75,34 @@ struct predecessor_lists {
   }
   std::vector<std::size_t> starts;
   std::vector<word> predecessors;
+};
+
+// The class of each state and the size of each class. A round moves the
+// states of a leaving group one at a time: the group's class is made with
+// its size first, so that the sizes stay those of the round's start for
+// the classes the round has yet to split.
+class refinable_partition {
+ public:
+  explicit refinable_partition(std::size_t states) : class_of(states + 1, 0) {
+    if (states > 0) sizes.push_back(static_cast<word>(states));
+  }
+
+  std::size_t size_of(word class_number) const { return sizes[class_number]; }
+  word classes() const { return static_cast<word>(sizes.size()); }
+  /// A new class for `count` states of class `from`, each to be moved into
+  /// it by move_to().
+  word split_off(word from, std::size_t count) {
+    sizes[from] -= static_cast<word>(count);
+    sizes.push_back(static_cast<word>(count));
+    return static_cast<word>(sizes.size() - 1);
+  }
+  void move_to(word state, word to) { class_of[state] = to; }
+
+  /// The class of each state by its number, entry 0 unused.
+  std::vector<word> class_of;
+
+ private:
+  std::vector<word> sizes;
 };
 
 // The transitions of a state merged per (outputs, class of the next state)
@@ -196,7 +223,7 @@ class refinement {
       : explored(explored),
         predecessors(explored),
         partition(explored.states()),
-        looked_at(explored.states() + 1, 0),
+        next_look(explored.states() + 1, 0),
         computed(explored, variable_weights) {
     look_at_every_state();
   }
@@ -222,8 +249,8 @@ class refinement {
     // The states to look at next are taken in number order, which keeps
     // the walks over their transitions in the order they were recorded.
     to_look_at.clear();
-    for (word state = 1; state < looked_at.size(); ++state)
-      if (looked_at[state] == round + 1) to_look_at.push_back(state);
+    for (word state = 1; state < next_look.size(); ++state)
+      if (next_look[state] == round + 1) to_look_at.push_back(state);
     return split;
   }
 
@@ -252,7 +279,6 @@ class refinement {
     computed.clear();
     signed_states.clear();
     for (word state : to_look_at) {
-      looked_at[state] = round;
       if (partition.size_of(partition.class_of[state]) < 2) continue;
       computed.add(state, partition.class_of, compared_by);
       signed_states.push_back(state);
@@ -284,24 +310,21 @@ class refinement {
     return split;
   }
 
-  // The group that keeps the class: that of the states not looked at,
-  // whose signature is the class's own from the previous round since none
-  // of their next states changed class; when all were looked at, the
-  // largest group (the first made of the largest), so that a state changes
-  // class at most log2(states) times. none when every group leaves.
-  word staying_group(word class_number) {
+  // The group that keeps the class when all its states were looked at:
+  // the largest (the first made of the largest), so that a state changes
+  // class at most log2(states) times. Otherwise the states not looked at
+  // keep it and every group leaves: a state is looked at because one of
+  // its next states moved to a class the previous round made, where the
+  // next states of a state not looked at are all in older classes, so
+  // that no group has their signature.
+  word staying_group(word class_number) const {
     std::size_t looked_at_count = 0;
     word largest = none;
     for (word g = groups.last_of_class(class_number); g != none; g = groups[g].previous_of_class) {
       looked_at_count += groups[g].size;
       if (largest == none || groups[g].size >= groups[largest].size) largest = g;
     }
-    if (looked_at_count == partition.size_of(class_number)) return largest;
-    const word other =
-        partition.first_member_where(class_number, [&](word state) { return looked_at[state] != round; });
-    const std::size_t signature = computed.add(other, partition.class_of, compared_by);
-    return groups.find(class_number, computed.hash_of(signature), signature,
-                       [this](std::size_t a, std::size_t b) { return equal_signatures(a, b); });
+    return looked_at_count == partition.size_of(class_number) ? largest : none;
   }
 
   // Moves the states of the leaving groups, and has the states that lead
@@ -313,15 +336,16 @@ class refinement {
       const word state = signed_states[i];
       partition.move_to(state, to);
       for (std::size_t p = predecessors.starts[state]; p < predecessors.starts[state + 1]; ++p)
-        looked_at[predecessors.predecessors[p]] = round + 1;
+        next_look[predecessors.predecessors[p]] = round + 1;
     }
   }
 
   explored_transitions& explored;
   predecessor_lists predecessors;
   refinable_partition partition;
-  // The round in which each state was last looked at, or is to be.
-  std::vector<std::uint32_t> looked_at;
+  // The last round in which each state was to be looked at, not counting
+  // the rounds that look at every state.
+  std::vector<std::uint32_t> next_look;
   std::uint32_t round = 0;
   std::vector<word> to_look_at;
   signatures computed;

@@ -50,17 +50,6 @@ class signature_groups {
     return static_cast<word>(groups.size() - 1);
   }
 
-  /// The group of class `class_number` whose signature is that numbered
-  /// `signature`, or none.
-  template <typename equality>
-  word find(word class_number, std::uint64_t hash, std::size_t signature, equality equal) const {
-    for (std::size_t slot = first_slot(class_number, hash); slots[slot] != 0; slot = (slot + 1) & mask) {
-      const word found = matching(slots[slot], class_number, hash, signature, equal);
-      if (found != none) return found;
-    }
-    return none;
-  }
-
   /// Has the slot of (class_number, hash) read into the cache, for a call
   /// of add() a few states later: the table is too large for the cache,
   /// and the states' classes come in no order.
