@@ -295,7 +295,8 @@ class refinement {
   }
 
   // A new class for each group that leaves its class, by class in the
-  // order of their first group; whether there is one.
+  // order of their first group, a class's groups from the last made;
+  // whether there is one.
   bool choose_new_classes() {
     new_class_of_group.assign(groups.size(), none);
     bool split = false;
@@ -311,8 +312,8 @@ class refinement {
   }
 
   // The group that keeps the class when all its states were looked at:
-  // the largest (the first made of the largest), so that a state changes
-  // class at most log2(states) times. Otherwise the states not looked at
+  // the largest (the first made of the largest), so that the fewest
+  // states change class and have their predecessors looked at. Otherwise the states not looked at
   // keep it and every group leaves: a state is looked at because one of
   // its next states moved to a class the previous round made, where the
   // next states of a state not looked at are all in older classes, so
