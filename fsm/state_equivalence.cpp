@@ -1,5 +1,6 @@
 #include "fsm/state_equivalence.h"
 
+#include "fsm/internal/signature_groups.h"
 #include "fsm/weighted_count.h"
 
 #include <algorithm>
@@ -76,49 +77,32 @@ struct predecessor_lists {
   std::vector<word> predecessors;
 };
 
-// The classes as ranges of one array of states, so that a class splits by
-// moving its leaving states to its end.
+// The class of each state and the size of each class. A round moves the
+// states of a leaving group one at a time: the group's class is made with
+// its size first, so that the sizes stay those of the round's start for
+// the classes the round has yet to split.
 class refinable_partition {
  public:
-  explicit refinable_partition(std::size_t states)
-      : class_of(states + 1, 0), elements(states), positions(states + 1, 0), firsts{0}, ends{states} {
-    std::iota(elements.begin(), elements.end(), 1);
-    for (std::size_t i = 0; i < states; ++i) positions[i + 1] = i;
-    if (states == 0) firsts.clear(), ends.clear();
+  explicit refinable_partition(std::size_t states) : class_of(states + 1, 0) {
+    if (states > 0) sizes.push_back(static_cast<word>(states));
   }
 
-  std::size_t size_of(word class_number) const { return ends[class_number] - firsts[class_number]; }
-  word classes() const { return static_cast<word>(firsts.size()); }
-  /// The first state of a class for which `pick` holds, there being one.
-  template <typename predicate>
-  word first_member_where(word class_number, predicate pick) const {
-    std::size_t i = firsts[class_number];
-    while (!pick(elements[i])) ++i;
-    return elements[i];
+  std::size_t size_of(word class_number) const { return sizes[class_number]; }
+  word classes() const { return static_cast<word>(sizes.size()); }
+  /// A new class for `count` states of class `from`, each to be moved into
+  /// it by move_to().
+  word split_off(word from, std::size_t count) {
+    sizes[from] -= static_cast<word>(count);
+    sizes.push_back(static_cast<word>(count));
+    return static_cast<word>(sizes.size() - 1);
   }
-  /// Moves `states`, all of class `from`, to a new class.
-  void move_to_new_class(word from, const word* states, std::size_t count) {
-    const word made = classes();
-    firsts.push_back(ends[from] - count);
-    ends.push_back(ends[from]);
-    for (std::size_t i = 0; i < count; ++i) {
-      const word state = states[i];
-      const std::size_t last = --ends[from];
-      const word swapped = elements[last];
-      std::swap(elements[positions[state]], elements[last]);
-      positions[swapped] = positions[state];
-      positions[state] = last;
-      class_of[state] = made;
-    }
-  }
+  void move_to(word state, word to) { class_of[state] = to; }
 
+  /// The class of each state by its number, entry 0 unused.
   std::vector<word> class_of;
 
  private:
-  std::vector<word> elements;
-  std::vector<std::size_t> positions;
-  std::vector<std::size_t> firsts;
-  std::vector<std::size_t> ends;
+  std::vector<word> sizes;
 };
 
 // The transitions of a state merged per (outputs, class of the next state)
@@ -218,12 +202,6 @@ class signatures {
                       words.begin() + starts[b + 1]);
   }
   std::uint64_t hash_of(std::size_t number) const { return hashes[number]; }
-  /// An order of the signatures, the same from run to run.
-  bool less(std::size_t a, std::size_t b) const {
-    if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
-    return std::lexicographical_compare(words.begin() + starts[a], words.begin() + starts[a + 1],
-                                        words.begin() + starts[b], words.begin() + starts[b + 1]);
-  }
 
  private:
   explored_transitions& explored;
@@ -245,7 +223,7 @@ class refinement {
       : explored(explored),
         predecessors(explored),
         partition(explored.states()),
-        looked_at(explored.states() + 1, 0),
+        next_look(explored.states() + 1, 0),
         computed(explored, variable_weights) {
     look_at_every_state();
   }
@@ -263,57 +241,17 @@ class refinement {
   bool split_classes() {
     ++round;
     if (to_look_at.empty()) return false;
-    computed.clear();
-    std::vector<looked> states;
-    // A state alone in its class has nothing to be told apart from.
-    for (word state : to_look_at) {
-      looked_at[state] = round;
-      const word class_number = partition.class_of[state];
-      if (partition.size_of(class_number) > 1) {
-        const std::size_t signature = computed.add(state, partition.class_of, compared_by);
-        states.push_back({state, class_number, signature, computed.hash_of(signature)});
-      }
-    }
-    order_by_class_and_signature(states);
+    group_looked_at_states();
     // Every signature is taken before any class splits: they are of the
     // partition the round started from.
-    struct class_run {
-      std::size_t first, end, staying;
-    };
-    std::vector<class_run> runs;
-    for (std::size_t first = 0, end = 0; first < states.size(); first = end) {
-      const word class_number = states[first].class_number;
-      end = first;
-      while (end < states.size() && states[end].class_number == class_number) ++end;
-      runs.push_back({first, end, computed_signature_of_the_others(class_number, end - first)});
-    }
-    std::vector<word> changed, group;
-    for (const class_run& run : runs) {
-      const word class_number = states[run.first].class_number;
-      const std::size_t staying_group = run.staying == no_signature ? largest_group(states, run.first, run.end) : no_signature;
-      for (std::size_t g = run.first, g_end; g < run.end; g = g_end) {
-        g_end = group_end(states, g, run.end);
-        // The states not looked at keep the class; when all were, the
-        // largest group does, so that a state changes class at most
-        // log2(states) times.
-        const bool stays = run.staying == no_signature ? g == staying_group
-                                                       : computed.equal(states[g].signature, run.staying);
-        if (stays) continue;
-        group.clear();
-        for (std::size_t i = g; i < g_end; ++i) group.push_back(states[i].state);
-        partition.move_to_new_class(class_number, group.data(), group.size());
-        changed.insert(changed.end(), group.begin(), group.end());
-      }
-    }
+    const bool split = choose_new_classes();
+    move_and_mark_predecessors();
     // The states to look at next are taken in number order, which keeps
     // the walks over their transitions in the order they were recorded.
-    for (word state : changed)
-      for (std::size_t p = predecessors.starts[state]; p < predecessors.starts[state + 1]; ++p)
-        looked_at[predecessors.predecessors[p]] = round + 1;
     to_look_at.clear();
-    for (word state = 1; state < looked_at.size(); ++state)
-      if (looked_at[state] == round + 1) to_look_at.push_back(state);
-    return !changed.empty();
+    for (word state = 1; state < next_look.size(); ++state)
+      if (next_look[state] == round + 1) to_look_at.push_back(state);
+    return split;
   }
 
   state_partition result() {
@@ -325,76 +263,100 @@ class refinement {
   }
 
  private:
-  static constexpr std::size_t no_signature = static_cast<std::size_t>(-1);
+  static constexpr word none = signature_groups::none;
 
-  struct looked {
-    word state;
-    word class_number;
-    std::size_t signature;
-    // The signature's hash, beside it so that the sort reads no other array.
-    std::uint64_t hash;
-  };
+  // Weighted signatures are kept as their hashes alone, which the groups
+  // compare themselves.
+  bool equal_signatures(std::size_t a, std::size_t b) const {
+    return compared_by == signature_kind::weighted || computed.equal(a, b);
+  }
 
-  // By class, then signature, then state: the states of equal signatures
-  // side by side, in an order that is the same from run to run. Equal
-  // hashes are almost always equal signatures, which are only compared
-  // when a run of equal hashes holds two that differ.
-  void order_by_class_and_signature(std::vector<looked>& states) const {
-    std::sort(states.begin(), states.end(), [&](const looked& a, const looked& b) {
-      if (a.class_number != b.class_number) return a.class_number < b.class_number;
-      if (a.hash != b.hash) return a.hash < b.hash;
-      return a.state < b.state;
-    });
-    for (std::size_t first = 0, end = 0; first < states.size(); first = end) {
-      end = first + 1;
-      bool all_equal = true;
-      while (end < states.size() && states[end].class_number == states[first].class_number &&
-             states[end].hash == states[first].hash)
-        all_equal &= computed.equal(states[first].signature, states[end++].signature);
-      if (all_equal) continue;
-      std::sort(states.begin() + first, states.begin() + end, [&](const looked& a, const looked& b) {
-        if (!computed.equal(a.signature, b.signature)) return computed.less(a.signature, b.signature);
-        return a.state < b.state;
-      });
+  // The group of (class, signature) of each state looked at, a state
+  // alone in its class aside: it has nothing to be told apart from. The
+  // signatures are all taken first, so that the table's slot of each can
+  // be fetched a few states ahead of its use.
+  void group_looked_at_states() {
+    computed.clear();
+    signed_states.clear();
+    for (word state : to_look_at) {
+      if (partition.size_of(partition.class_of[state]) < 2) continue;
+      computed.add(state, partition.class_of, compared_by);
+      signed_states.push_back(state);
+    }
+    constexpr std::size_t ahead = 16;
+    groups.clear(signed_states.size());
+    group_of_signed.resize(signed_states.size());
+    const auto equal = [this](std::size_t a, std::size_t b) { return equal_signatures(a, b); };
+    for (std::size_t i = 0; i < signed_states.size(); ++i) {
+      if (i + ahead < signed_states.size())
+        groups.prefetch(partition.class_of[signed_states[i + ahead]], computed.hash_of(i + ahead));
+      group_of_signed[i] = groups.add(partition.class_of[signed_states[i]], computed.hash_of(i), i, equal);
     }
   }
 
-  // The end of the group of equal signatures that starts at `first`.
-  std::size_t group_end(const std::vector<looked>& states, std::size_t first, std::size_t end) const {
-    std::size_t g_end = first + 1;
-    while (g_end < end && computed.equal(states[first].signature, states[g_end].signature)) ++g_end;
-    return g_end;
-  }
-
-  // The start of the largest group of equal signatures, the first of them.
-  std::size_t largest_group(const std::vector<looked>& states, std::size_t first, std::size_t end) const {
-    std::size_t largest = first, largest_size = 0;
-    for (std::size_t g = first, g_end; g < end; g = g_end) {
-      g_end = group_end(states, g, end);
-      if (g_end - g > largest_size) largest = g, largest_size = g_end - g;
+  // A new class for each group that leaves its class, by class in the
+  // order of their first group, a class's groups from the last made;
+  // whether there is one.
+  bool choose_new_classes() {
+    new_class_of_group.assign(groups.size(), none);
+    bool split = false;
+    for (word class_number : groups.classes()) {
+      const word staying = staying_group(class_number);
+      for (word g = groups.last_of_class(class_number); g != none; g = groups[g].previous_of_class) {
+        if (g == staying) continue;
+        new_class_of_group[g] = partition.split_off(class_number, groups[g].size);
+        split = true;
+      }
     }
-    return largest;
+    return split;
   }
 
-  // The signature of the states of the class not looked at this round,
-  // which is that of the previous round: the class's own, since none of
-  // their next states changed class. no_signature when all were looked at.
-  std::size_t computed_signature_of_the_others(word class_number, std::size_t looked_at_count) {
-    if (looked_at_count == partition.size_of(class_number)) return no_signature;
-    const word other =
-        partition.first_member_where(class_number, [&](word state) { return looked_at[state] != round; });
-    return computed.add(other, partition.class_of, compared_by);
+  // The group that keeps the class when all its states were looked at:
+  // the largest (the first made of the largest), so that the fewest
+  // states change class and have their predecessors looked at. Otherwise the states not looked at
+  // keep it and every group leaves: a state is looked at because one of
+  // its next states moved to a class the previous round made, where the
+  // next states of a state not looked at are all in older classes, so
+  // that no group has their signature.
+  word staying_group(word class_number) const {
+    std::size_t looked_at_count = 0;
+    word largest = none;
+    for (word g = groups.last_of_class(class_number); g != none; g = groups[g].previous_of_class) {
+      looked_at_count += groups[g].size;
+      if (largest == none || groups[g].size >= groups[largest].size) largest = g;
+    }
+    return looked_at_count == partition.size_of(class_number) ? largest : none;
+  }
+
+  // Moves the states of the leaving groups, and has the states that lead
+  // to them looked at in the next round.
+  void move_and_mark_predecessors() {
+    for (std::size_t i = 0; i < signed_states.size(); ++i) {
+      const word to = new_class_of_group[group_of_signed[i]];
+      if (to == none) continue;
+      const word state = signed_states[i];
+      partition.move_to(state, to);
+      for (std::size_t p = predecessors.starts[state]; p < predecessors.starts[state + 1]; ++p)
+        next_look[predecessors.predecessors[p]] = round + 1;
+    }
   }
 
   explored_transitions& explored;
   predecessor_lists predecessors;
   refinable_partition partition;
-  // The round in which each state was last looked at, or is to be.
-  std::vector<std::uint32_t> looked_at;
+  // The last round in which each state was to be looked at, not counting
+  // the rounds that look at every state.
+  std::vector<std::uint32_t> next_look;
   std::uint32_t round = 0;
   std::vector<word> to_look_at;
   signatures computed;
   signature_kind compared_by = signature_kind::weighted;
+  // The states given a signature this round, and the group of each.
+  std::vector<word> signed_states;
+  std::vector<word> group_of_signed;
+  signature_groups groups;
+  // The class each group moves to, none for the group that stays.
+  std::vector<word> new_class_of_group;
 };
 
 }  // namespace

@@ -135,9 +135,33 @@ std::vector<std::uint64_t> all_weights(const Automaton& automaton, std::uint64_t
   return std::vector<std::uint64_t>(automaton.manager.nb_vars, weight);
 }
 
-// Weights 0 and 1 count a function by its value at one vector only: the
-// counts then leave classes of states that differ, which the comparison
-// of the conditions has to split.
+// The classes of `machine` against Moore's, with the counts that split
+// the states first made under several weights. Weights 0 and 1 count a
+// function by its value at one vector only: the counts then leave classes
+// of states that differ, which the comparison of the conditions has to
+// split.
+void expect_moores_classes(const explicit_machine& machine, const std::string& machine_name) {
+  const std::vector<int> expected = moore_classes(machine);
+  Automaton automaton([] {
+    std::vector<std::string> names = input_names;
+    names.insert(names.end(), output_names.begin(), output_names.end());
+    return names;
+  }());
+  explored_transitions explored(&automaton.manager);
+  record(automaton, machine, explored);
+  const std::vector<std::pair<const char*, std::vector<std::uint64_t>>> weightings = {
+      {"fixed", weighted_count::fixed_weights(automaton.manager.nb_vars)},
+      {"all 0", all_weights(automaton, 0)},
+      {"all 1", all_weights(automaton, 1)}};
+  for (const auto& [name, weights] : weightings) {
+    const state_partition found = equivalent_states(explored, weights);
+    const std::string label = machine_name + ", weights " + name;
+    EXPECT_EQ(static_cast<int>(found.classes), class_count(expected)) << label;
+    EXPECT_TRUE(same_classes(expected, found.class_of)) << label;
+  }
+  EXPECT_TRUE(same_classes(expected, equivalent_states(explored).class_of)) << machine_name;
+}
+
 TEST(StateEquivalence, TheClassesAreMooresWhateverTheWeightsOfTheCounts) {
   struct machine_case {
     unsigned seed;
@@ -145,28 +169,37 @@ TEST(StateEquivalence, TheClassesAreMooresWhateverTheWeightsOfTheCounts) {
     int copies;
   };
   const machine_case machines[] = {{1, 1, 1}, {2, 1, 5}, {3, 4, 1}, {4, 5, 3}, {5, 12, 4}, {6, 30, 2}, {7, 3, 20}};
-  for (const machine_case& m : machines) {
-    const explicit_machine machine = random_machine(m.seed, m.core_states, m.copies);
-    const std::vector<int> expected = moore_classes(machine);
-    Automaton automaton([] {
-      std::vector<std::string> names = input_names;
-      names.insert(names.end(), output_names.begin(), output_names.end());
-      return names;
-    }());
-    explored_transitions explored(&automaton.manager);
-    record(automaton, machine, explored);
-    const std::vector<std::pair<const char*, std::vector<std::uint64_t>>> weightings = {
-        {"fixed", weighted_count::fixed_weights(automaton.manager.nb_vars)},
-        {"all 0", all_weights(automaton, 0)},
-        {"all 1", all_weights(automaton, 1)}};
-    for (const auto& [name, weights] : weightings) {
-      const state_partition found = equivalent_states(explored, weights);
-      const std::string label = "seed " + std::to_string(m.seed) + ", weights " + name;
-      EXPECT_EQ(static_cast<int>(found.classes), class_count(expected)) << label;
-      EXPECT_TRUE(same_classes(expected, found.class_of)) << label;
+  for (const machine_case& m : machines)
+    expect_moores_classes(random_machine(m.seed, m.core_states, m.copies), "seed " + std::to_string(m.seed));
+}
+
+// Two chains of `length` states, state i of each going to state i + 1 of
+// its own under every vector, that differ only at their ends: the last
+// state of one goes to a state whose outputs differ under input b, that of
+// the other under input c. b and c agree at vectors 000 and 111, so the
+// counts under weights 0 or 1 do not tell the ends apart; once the
+// conditions do, each pair of the chains splits in its own round, from
+// the end back, where only one state of the pair is looked at.
+explicit_machine twin_chains(int length) {
+  const int sink = 2 * length + 1;
+  explicit_machine machine;
+  machine.next.assign(sink + 1, std::vector<int>(vectors, 0));
+  machine.outputs.assign(sink + 1, std::vector<int>(vectors, 0));
+  for (int v = 0; v < vectors; ++v) {
+    machine.next[sink][v] = sink;
+    machine.outputs[sink][v] = 1;
+    for (int chain = 0; chain < 2; ++chain) {
+      const int first = 1 + chain * length, last = first + length - 1;
+      for (int s = first; s < last; ++s) machine.next[s][v] = s + 1;
+      const int deciding_input = chain == 0 ? 1 : 2;
+      machine.next[last][v] = (v >> deciding_input) & 1 ? sink : last;
     }
-    EXPECT_TRUE(same_classes(expected, equivalent_states(explored).class_of)) << m.seed;
   }
+  return machine;
+}
+
+TEST(StateEquivalence, APairTheConditionsAloneTellApartSplitsTheStatesLeadingToIt) {
+  for (int length : {1, 2, 5}) expect_moores_classes(twin_chains(length), "chains of " + std::to_string(length));
 }
 
 // The count of f from its truth table: the sum over the vectors where f
