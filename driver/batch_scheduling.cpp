@@ -25,9 +25,10 @@ using clock_type = std::chrono::steady_clock;
 // worker is added at the end of a period in which the thread waited for a
 // quarter of the time, when the memory leaves room for it (each worker
 // takes about as much as any other). The period after the next tells
-// whether it paid; the next one is its warming up, in which it learns what
-// the others knew. A period lasts long enough for its rate of states to
-// mean something. The first worker that did not pay is the last.
+// whether it paid, and may add the next one; the next one is its warming
+// up, in which it learns what the others knew. A period lasts long enough
+// for its rate of states to mean something. The first worker that did not
+// pay is the last.
 class worker_growth {
  public:
   void waited(clock_type::duration time) { waiting += time; }
@@ -43,16 +44,20 @@ class worker_growth {
     waiting = clock_type::duration::zero();
     states = 0;
     switch (step) {
-      case growth_step::watching:
-        if (!thread_waited || !memory_leaves_room_for_one_more(transport.workers())) return;
-        rate_before = rate;
-        step = transport.add_worker() ? growth_step::warming_up : growth_step::done;
-        return;
       case growth_step::warming_up:
         step = growth_step::measuring;
         return;
       case growth_step::measuring:
-        step = rate >= rate_before * paying_speed_up ? growth_step::watching : growth_step::done;
+        if (rate < rate_before * paying_speed_up) {
+          step = growth_step::done;
+          return;
+        }
+        step = growth_step::watching;
+        [[fallthrough]];
+      case growth_step::watching:
+        if (!thread_waited || !memory_leaves_room_for_one_more(transport.workers())) return;
+        rate_before = rate;
+        step = transport.add_worker() ? growth_step::warming_up : growth_step::done;
         return;
       case growth_step::done:
         return;
