@@ -32,8 +32,8 @@ std::string help_text() {
          "      -compact : one transition per next state and outputs of each state\n\n" +
          "      -minimize : the minimal automaton, states that no input sequence tells apart merged\n\n" +
          "      -reset NAME, -reset !NAME : start in the state that one clock edge with the input NAME at 1 (at 0 with !) leads to\n\n" +
-         "      -j N : N threads expand the states (by default one per processor available);\n" +
-         "         the outputs are the same for every N\n\n" +
+         "      -j N : N threads expand the states (by default, one more while it pays,\n" +
+         "         up to one per processor available); the outputs are the same for every N\n\n" +
          "   environment:\n\n" +
          "      NETFOLD_MEMORY=SIZE : the memory a run may take (512M, 2G; by default\n" +
          "         the physical or cgroup memory less an eighth)";
