@@ -41,6 +41,7 @@ TEST(LargeStackCall, TheBodyHasFarMoreStackThanTheProcessStartsWith) {
 #endif
 }
 
+#ifndef NETFOLD_SANITIZED_BUILD  // the sanitizers bring an allocator of their own
 void* report_arena(void* data) {
   *static_cast<bool*>(data) = allocates_from_the_main_arena();
   return nullptr;
@@ -55,5 +56,6 @@ TEST(MallocArenas, TheMainThreadUsesTheMainArenaAndAThreadAllowedOneItsOwn) {
   pthread_join(thread, nullptr);
   EXPECT_FALSE(main_arena);
 }
+#endif
 
 }  // namespace
