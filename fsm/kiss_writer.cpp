@@ -5,6 +5,7 @@
 #include "fsm/internal/bdd_memo.h"
 #include "fsm/kiss_rows.h"
 #include "fsm/internal/merged_state_texts.h"
+#include "fsm/internal/output_columns.h"
 #include "fsm/internal/register_fields.h"
 
 #include <list>
@@ -94,6 +95,7 @@ class kiss_writer : public automaton_writer {
     renderer.emplace(*description.manager, description.inputs, description.irredundant_conditions);
     for (const std::string& output : description.outputs)
       output_variables.push_back(description.manager->Index_var_by_name(output));
+    columns.emplace(*description.manager, output_variables);
   }
 
   bool initial_state_first() const override { return true; }
@@ -102,11 +104,8 @@ class kiss_writer : public automaton_writer {
     if (!renderer) return;
     for (std::size_t t = 0; t < count; ++t) {
       const FSM_transition& transition = transitions[t];
-      const std::string& outputs = output_columns.get(
-          transition.actions,
-          [&](const bdd&) { return output_column(transition, description, output_variables); });
       transition_text.clear();
-      renderer->append_transition(transition.expression_trans, outputs, transition_text);
+      renderer->append_transition(transition.expression_trans, output_column_of(transition), transition_text);
       add_rows(transition_text, transition.pre_state, transition.post_state);
     }
     flush_rows();
@@ -146,6 +145,14 @@ class kiss_writer : public automaton_writer {
     if (state_rows.size() >= rows_held) flush_rows();
   }
 
+  // Products of the writer's manager are read where they are; the others
+  // (of another manager, or no product) are looked up by name, once each.
+  const std::string& output_column_of(const FSM_transition& transition) {
+    if (transition.manager == description.manager && columns->read(transition.actions, column)) return column;
+    return output_columns.get(transition.actions,
+                              [&](const bdd&) { return output_column(transition, description, output_variables); });
+  }
+
   void flush_rows() {
     table_lines->stream().write(state_rows.data(), static_cast<std::streamsize>(state_rows.size()));
     state_rows.clear();
@@ -154,6 +161,8 @@ class kiss_writer : public automaton_writer {
   std::unique_ptr<spool> table_lines;
   std::optional<kiss_row_renderer> renderer;
   std::vector<long> output_variables;
+  std::optional<output_column_reader> columns;
+  std::string column;
   bdd_memo<std::string> output_columns;
   std::string transition_text;
   std::string state_rows;

@@ -1,0 +1,38 @@
+#ifndef NETFOLD_FSM_INTERNAL_OUTPUT_COLUMNS_H
+#define NETFOLD_FSM_INTERNAL_OUTPUT_COLUMNS_H
+
+// The output column of a KISS2 row: one '0' or '1' per output of the table.
+// A transition's actions are a product of literals as a rule, whose one path
+// is read at a cost that follows its length, with nothing allocated and
+// nothing kept: a circuit whose states all emit other outputs makes as many
+// distinct products as states.
+
+#include "bdd/bddpp.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class output_column_reader {
+ public:
+  /// Columns of `output_variables` (indexes in `manager`, -1 for an output
+  /// without a variable), in that order.
+  output_column_reader(bddpp_manager& manager, std::vector<long> output_variables);
+
+  /// Fills `column` with a '1' for each output whose variable lies on the
+  /// path of the product `actions` of the manager, a '0' for the others;
+  /// false, `column` left as it was, when `actions` is empty, of another
+  /// manager or no product of literals.
+  bool read(const bdd& actions, std::string& column);
+
+ private:
+  bool mark_path(const bdd& actions);
+
+  bddpp_manager& manager;
+  std::vector<long> output_variables;
+  // The variables on the path last read carry the stamp of that read.
+  std::vector<std::uint32_t> on_path;
+  std::uint32_t stamp = 0;
+};
+
+#endif
