@@ -148,7 +148,8 @@ class kiss_writer : public automaton_writer {
   // Products of the writer's manager are read where they are; the others
   // (of another manager, or no product) are looked up by name, once each.
   const std::string& output_column_of(const FSM_transition& transition) {
-    if (transition.manager == description.manager && columns->read(transition.actions, column)) return column;
+    const std::string* column = transition.manager == description.manager ? columns->read(transition.actions) : nullptr;
+    if (column != nullptr) return *column;
     return output_columns.get(transition.actions,
                               [&](const bdd&) { return output_column(transition, description, output_variables); });
   }
@@ -162,7 +163,6 @@ class kiss_writer : public automaton_writer {
   std::optional<kiss_row_renderer> renderer;
   std::vector<long> output_variables;
   std::optional<output_column_reader> columns;
-  std::string column;
   bdd_memo<std::string> output_columns;
   std::string transition_text;
   std::string state_rows;

@@ -1,20 +1,29 @@
 #include "fsm/internal/output_columns.h"
 
+#include "bdd/collector.h"
+
 #include <utility>
 
 output_column_reader::output_column_reader(bddpp_manager& manager, std::vector<long> output_variables)
     : manager(manager), output_variables(std::move(output_variables)) {}
 
-bool output_column_reader::read(const bdd& actions, std::string& column) {
-  if (actions.node() == nullptr || actions.manager_ref() != &manager) return false;
-  if (!mark_path(actions)) return false;
+const std::string* output_column_reader::read(const bdd& actions) {
+  if (actions.node() == nullptr || actions.manager_ref() != &manager) return nullptr;
+  if (read_last(actions)) return &column;
+  if (!mark_path(actions)) return nullptr;
+  last_read = actions;
+  last_collections = bdd_collections_of(&manager);
   column.assign(output_variables.size(), '0');
   for (std::size_t k = 0; k < output_variables.size(); ++k) {
     const long variable = output_variables[k];
     if (variable >= 0 && static_cast<std::size_t>(variable) < on_path.size() && on_path[variable] == stamp)
       column[k] = '1';
   }
-  return true;
+  return &column;
+}
+
+bool output_column_reader::read_last(const bdd& actions) const {
+  return last_read.node() != nullptr && last_read == actions && bdd_collections_of(&manager) == last_collections;
 }
 
 // A node of a product has the constant zero for one child and goes on

@@ -4,8 +4,8 @@
 // The output column of a KISS2 row: one '0' or '1' per output of the table.
 // A transition's actions are a product of literals as a rule, whose one path
 // is read at a cost that follows its length, with nothing allocated and
-// nothing kept: a circuit whose states all emit other outputs makes as many
-// distinct products as states.
+// nothing kept but the last column: a circuit whose states all emit other
+// outputs makes as many distinct products as states.
 
 #include "bdd/bddpp.h"
 
@@ -19,20 +19,26 @@ class output_column_reader {
   /// without a variable), in that order.
   output_column_reader(bddpp_manager& manager, std::vector<long> output_variables);
 
-  /// Fills `column` with a '1' for each output whose variable lies on the
-  /// path of the product `actions` of the manager, a '0' for the others;
-  /// false, `column` left as it was, when `actions` is empty, of another
-  /// manager or no product of literals.
-  bool read(const bdd& actions, std::string& column);
+  /// The column of the product `actions` of the manager: a '1' for each
+  /// output whose variable lies on its path, a '0' for the others. Null
+  /// when `actions` is empty, of another manager or no product of literals.
+  /// The column stays valid until the next call.
+  const std::string* read(const bdd& actions);
 
  private:
   bool mark_path(const bdd& actions);
+  bool read_last(const bdd& actions) const;
 
   bddpp_manager& manager;
   std::vector<long> output_variables;
   // The variables on the path last read carry the stamp of that read.
   std::vector<std::uint32_t> on_path;
   std::uint32_t stamp = 0;
+  // The column of the last product read, which the transitions of a state
+  // often share, until a collection may give its node to another function.
+  std::string column;
+  bdd last_read;
+  std::uint64_t last_collections = 0;
 };
 
 #endif

@@ -1,7 +1,10 @@
 #include "fsm/internal/output_columns.h"
 
+#include "bdd/collector.h"
+
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,9 +58,9 @@ TEST_F(OutputColumns, AProductMarksTheOutputsOnItsPathAndNoOther) {
   output_column_reader reader(manager, output_variables());
   for (const product_case& product : products) {
     const bdd f = product.make(manager, a, b, c);
-    std::string column = "unread";
-    ASSERT_TRUE(reader.read(f, column)) << product.name;
-    EXPECT_EQ(column, column_by_support(f)) << product.name;
+    const std::string* column = reader.read(f);
+    ASSERT_NE(column, nullptr) << product.name;
+    EXPECT_EQ(*column, column_by_support(f)) << product.name;
   }
 }
 
@@ -65,13 +68,27 @@ TEST_F(OutputColumns, AProductMarksTheOutputsOnItsPathAndNoOther) {
 // not carried over.
 TEST_F(OutputColumns, AReadForgetsThePathBeforeIt) {
   output_column_reader reader(manager, output_variables());
-  std::string column;
-  ASSERT_TRUE(reader.read(manager.Bdd_and(a, b), column));
-  EXPECT_EQ(column, "11000");
-  ASSERT_TRUE(reader.read(c, column));
-  EXPECT_EQ(column, "00110");
-  ASSERT_TRUE(reader.read(manager.Bdd_zero(), column));
-  EXPECT_EQ(column, "00000");
+  const char* const expected[] = {"11000", "11000", "00110", "00000", "11000"};
+  const bdd reads[] = {manager.Bdd_and(a, b), manager.Bdd_and(b, a), c, manager.Bdd_zero(), manager.Bdd_and(a, b)};
+  for (std::size_t r = 0; r < std::size(reads); ++r) {
+    const std::string* column = reader.read(reads[r]);
+    ASSERT_NE(column, nullptr) << r;
+    EXPECT_EQ(*column, expected[r]) << r;
+  }
+}
+
+// A collection may free the last product read and give its node to another
+// function, whose column is then read anew.
+TEST_F(OutputColumns, AColumnIsReadAgainAfterACollection) {
+  const bdd g = manager.New_var_last("g");
+  output_column_reader reader(manager, output_variables());
+  bdd_collector collector(&manager);
+  ASSERT_NE(reader.read(manager.Bdd_and(a, g)), nullptr);
+  collector.collect();
+  const bdd f = manager.Bdd_and(b, g);
+  const std::string* column = reader.read(f);
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(*column, "01000");
 }
 
 TEST_F(OutputColumns, WhatIsNoProductOfTheManagerIsLeftToTheCaller) {
@@ -79,11 +96,7 @@ TEST_F(OutputColumns, WhatIsNoProductOfTheManagerIsLeftToTheCaller) {
   bddpp_manager other;
   const bdd foreign = other.New_var_last("a");
   const bdd not_products[] = {manager.Bdd_or(a, b), manager.Bdd_xor(b, c), bdd(), foreign};
-  for (const bdd& f : not_products) {
-    std::string column = "kept";
-    EXPECT_FALSE(reader.read(f, column));
-    EXPECT_EQ(column, "kept");
-  }
+  for (const bdd& f : not_products) EXPECT_EQ(reader.read(f), nullptr);
 }
 
 }  // namespace
