@@ -2,23 +2,25 @@
 
 #include "bdd/collector.h"
 
-#include <utility>
-
 output_column_reader::output_column_reader(bddpp_manager& manager, std::vector<long> output_variables)
-    : manager(manager), output_variables(std::move(output_variables)) {}
+    : manager(manager), output_count(output_variables.size()), next_position(output_variables.size(), -1) {
+  for (std::size_t k = output_count; k-- > 0;) {
+    const long variable = output_variables[k];
+    if (variable < 0) continue;
+    if (static_cast<std::size_t>(variable) >= first_position.size()) first_position.resize(variable + 1, -1);
+    next_position[k] = first_position[variable];
+    first_position[variable] = static_cast<int>(k);
+  }
+}
 
 const std::string* output_column_reader::read(const bdd& actions) {
   if (actions.node() == nullptr || actions.manager_ref() != &manager) return nullptr;
   if (read_last(actions)) return &column;
-  if (!mark_path(actions)) return nullptr;
+  marking.assign(output_count, '0');
+  if (!mark_path(actions, marking)) return nullptr;
+  column.swap(marking);
   last_read = actions;
   last_collections = bdd_collections_of(&manager);
-  column.assign(output_variables.size(), '0');
-  for (std::size_t k = 0; k < output_variables.size(); ++k) {
-    const long variable = output_variables[k];
-    if (variable >= 0 && static_cast<std::size_t>(variable) < on_path.size() && on_path[variable] == stamp)
-      column[k] = '1';
-  }
   return &column;
 }
 
@@ -27,25 +29,28 @@ bool output_column_reader::read_last(const bdd& actions) const {
 }
 
 // A node of a product has the constant zero for one child and goes on
-// through the other; a node with two other children ends the walk.
-bool output_column_reader::mark_path(const bdd& actions) {
-  if (++stamp == 0) {
-    on_path.assign(on_path.size(), 0);
-    stamp = 1;
-  }
-  bdd rest = actions;
-  while (rest.node()->var_id >= 0) {
-    const long variable = manager.Bdd_if_index(rest);
-    if (static_cast<std::size_t>(variable) >= on_path.size()) on_path.resize(variable + 1, 0);
-    on_path[variable] = stamp;
-    const bdd then_part = manager.Bdd_then(rest);
-    const bdd else_part = manager.Bdd_else(rest);
-    if (manager.Bdd_is_zero_tautologic(then_part)) {
-      rest = else_part;
+// through the other; a node with two other children ends the walk. The
+// nodes are read where they are: the walk is all there is to a column.
+bool output_column_reader::mark_path(const bdd& actions, std::string& marked) const {
+  int link = actions.link_type();
+  const bdd_node* node = actions.node();
+  while (node->var_id >= 0) {
+    mark_variable(manager.index_of_id[node->var_id], marked);
+    const int else_link = link * node->else_link_type;
+    const bool then_is_zero = node->then_node->var_id < 0 && link < 0;
+    const bool else_is_zero = node->else_node->var_id < 0 && else_link < 0;
+    if (then_is_zero) {
+      link = else_link;
+      node = node->else_node;
       continue;
     }
-    if (!manager.Bdd_is_zero_tautologic(else_part)) return false;
-    rest = then_part;
+    if (!else_is_zero) return false;
+    node = node->then_node;
   }
   return true;
+}
+
+void output_column_reader::mark_variable(long variable, std::string& marked) const {
+  if (variable < 0 || static_cast<std::size_t>(variable) >= first_position.size()) return;
+  for (int k = first_position[variable]; k >= 0; k = next_position[k]) marked[k] = '1';
 }

@@ -26,14 +26,19 @@ class output_column_reader {
   const std::string* read(const bdd& actions);
 
  private:
-  bool mark_path(const bdd& actions);
+  bool mark_path(const bdd& actions, std::string& marked) const;
+  void mark_variable(long variable, std::string& marked) const;
   bool read_last(const bdd& actions) const;
 
   bddpp_manager& manager;
-  std::vector<long> output_variables;
-  // The variables on the path last read carry the stamp of that read.
-  std::vector<std::uint32_t> on_path;
-  std::uint32_t stamp = 0;
+  std::size_t output_count;
+  // The column positions of each variable: the first one, by variable
+  // index (-1 for none), then the next one after each position. Two outputs
+  // may name the same variable.
+  std::vector<int> first_position;
+  std::vector<int> next_position;
+  // The column being read, which becomes `column` once the path is whole.
+  std::string marking;
   // The column of the last product read, which the transitions of a state
   // often share, until a collection may give its node to another function.
   std::string column;
