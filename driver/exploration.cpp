@@ -109,12 +109,22 @@ class output_filter {
     partial_products.resize(output_indices.size());
     bdd outputs = first == 0 ? manager.Bdd_one() : partial_products[first - 1];
     for (std::size_t k = first; k < output_indices.size(); ++k) {
-      if (last_values[k] == 1) outputs = manager.Bdd_and(outputs, manager.Bdd_var_by_index(output_indices[k]));
+      if (last_values[k] == 1) outputs = with_variable_on_top(output_indices[k], outputs);
       partial_products[k] = outputs;
     }
     if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
     last_product = outputs;
     last_collections = bdd_collections_of(&manager);
+  }
+
+  // The product of the variable at `index`, above every variable of
+  // `product`, and `product`: the one node on top of it, which the
+  // conjunction would make too, without its cache.
+  bdd with_variable_on_top(long index, const bdd& product) {
+    int link = 1;
+    bdd_node* const zero = manager.Bdd_zero().node();
+    bdd_node* const top = manager.Find_or_create_bdd_node(index, product.link_type(), -1, product.node(), zero, link);
+    return bdd(&manager, link, top);
   }
 
   bddpp_manager& manager;
