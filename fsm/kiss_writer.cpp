@@ -84,8 +84,10 @@ void write_comments(std::ostream& os, const automaton_description& description, 
 // States are written k - 1 as in the morvik format, so the reset state is 0,
 // which is where KISS2 readers that number states start; its lines come
 // first, which the exploration gives first. Transitions by the million share
-// a few thousand conditions and products of outputs: the rows of each are
-// made once. The lines wait in a spool for the header, which counts them.
+// a few thousand conditions: the rows of each are made once. Their products
+// of outputs may be as many as the states, and each output column is read
+// off its product instead. The lines wait in a spool for the header, which
+// counts them.
 class kiss_writer : public automaton_writer {
  public:
   kiss_writer(const automaton_description& description, const spool_maker& make_spool)
