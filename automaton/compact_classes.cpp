@@ -155,15 +155,14 @@ void compact_classes::classes_under_state_literals(std::vector<input_class>& cla
     made.condition = partitions->handle_of(solved.conditions[k]);
     made.next_state.resize(latch_count);
     made.outputs.resize(output_count);
-    for (std::size_t j = 0; j < sources.size(); ++j) {
-      const value_source& source = sources[j];
-      const int value = source.constant >= 0
-                            ? source.constant
-                            : static_cast<int>((values[source.position / 64] >> (source.position % 64)) & 1) ^ source.flip;
-      if (j < static_cast<std::size_t>(latch_count))
-        made.next_state[j] = value;
-      else
-        made.outputs[j - latch_count] = value;
-    }
+    const value_source* next_state_sources = sources.data();
+    const value_source* output_sources = next_state_sources + latch_count;
+    for (int j = 0; j < latch_count; ++j) made.next_state[j] = value_of(next_state_sources[j], values);
+    for (std::size_t j = 0; j < output_count; ++j) made.outputs[j] = value_of(output_sources[j], values);
   }
+}
+
+int compact_classes::value_of(const value_source& source, const std::uint64_t* values) {
+  if (source.constant >= 0) return source.constant;
+  return static_cast<int>((values[source.position / 64] >> (source.position % 64)) & 1) ^ source.flip;
 }

@@ -108,6 +108,9 @@ class compact_classes {
     int flip;
   };
   std::vector<value_source> sources;
+  /// The value of a function under the state, in the class whose values of
+  /// the distinct functions are `values`.
+  static int value_of(const value_source& source, const std::uint64_t* values);
   std::vector<std::uintptr_t> distinct;  // tagged as input_partitions does
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
   // The parts of the inputs under the distinct functions of each state.

@@ -85,30 +85,54 @@ class output_filter {
     last_values.assign(output_indices.size(), 0);
   }
 
-  // Transitions in a row often emit the same outputs (those of a state whose
-  // outputs show its registers, under every input): the last product serves
-  // again unless a collection may have freed it.
+  // Transitions in a row emit outputs that differ in a few variables at
+  // most (those of a state whose outputs show its registers: the same under
+  // every input, and its successor's in the lowest bits of a counter): the
+  // product is grown again from the first variable whose value changed,
+  // over the partial products of the last one, unless a collection may
+  // have freed them.
   bdd outputs_set_in(const int* values) {
-    bool same = last_product.node() != nullptr && bdd_collections_of(&manager) == last_collections;
+    std::size_t unchanged = partial_products.size();
+    if (bdd_collections_of(&manager) != last_collections || unchanged == 0) unchanged = 0;
     for (std::size_t k = 0; k < output_indices.size(); ++k) {
       const int value = values[output_indices[k]] == 1 ? 1 : 0;
-      same = same && last_values[k] == value;
+      if (last_values[k] != value && k < unchanged) unchanged = k;
       last_values[k] = value;
     }
-    if (same) return last_product;
-    bdd outputs = manager.Bdd_one();
-    for (long i : output_indices)
-      if (values[i] == 1) outputs = manager.Bdd_and(outputs, manager.Bdd_var_by_index(i));
-    if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
-    last_product = outputs;
-    last_collections = bdd_collections_of(&manager);
-    return outputs;
+    if (unchanged < output_indices.size() || partial_products.empty()) grow_product_from(unchanged);
+    return last_product;
   }
 
  private:
+  // The partial products from step `first` on, and the product.
+  void grow_product_from(std::size_t first) {
+    partial_products.resize(output_indices.size());
+    bdd outputs = first == 0 ? manager.Bdd_one() : partial_products[first - 1];
+    for (std::size_t k = first; k < output_indices.size(); ++k) {
+      if (last_values[k] == 1) outputs = with_variable_on_top(output_indices[k], outputs);
+      partial_products[k] = outputs;
+    }
+    if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
+    last_product = outputs;
+    last_collections = bdd_collections_of(&manager);
+  }
+
+  // The product of the variable at `index`, above every variable of
+  // `product`, and `product`: the one node on top of it, which the
+  // conjunction would make too, without its cache.
+  bdd with_variable_on_top(long index, const bdd& product) {
+    int link = 1;
+    bdd_node* const zero = manager.Bdd_zero().node();
+    bdd_node* const top = manager.Find_or_create_bdd_node(index, product.link_type(), -1, product.node(), zero, link);
+    return bdd(&manager, link, top);
+  }
+
   bddpp_manager& manager;
   std::vector<long> output_indices;
+  // The values of the last transition's outputs, in the order of
+  // output_indices, and the product over the first k + 1 of them.
   std::vector<int> last_values;
+  std::vector<bdd> partial_products;
   bdd last_product;
   std::uint64_t last_collections = 0;
 };

@@ -5,6 +5,7 @@
 #include "fsm/internal/bdd_memo.h"
 #include "fsm/kiss_rows.h"
 #include "fsm/internal/merged_state_texts.h"
+#include "fsm/internal/output_columns.h"
 #include "fsm/internal/register_fields.h"
 
 #include <list>
@@ -83,8 +84,10 @@ void write_comments(std::ostream& os, const automaton_description& description, 
 // States are written k - 1 as in the morvik format, so the reset state is 0,
 // which is where KISS2 readers that number states start; its lines come
 // first, which the exploration gives first. Transitions by the million share
-// a few thousand conditions and products of outputs: the rows of each are
-// made once. The lines wait in a spool for the header, which counts them.
+// a few thousand conditions: the rows of each are made once. Their products
+// of outputs may be as many as the states, and each output column is read
+// off its product instead. The lines wait in a spool for the header, which
+// counts them.
 class kiss_writer : public automaton_writer {
  public:
   kiss_writer(const automaton_description& description, const spool_maker& make_spool)
@@ -94,6 +97,7 @@ class kiss_writer : public automaton_writer {
     renderer.emplace(*description.manager, description.inputs, description.irredundant_conditions);
     for (const std::string& output : description.outputs)
       output_variables.push_back(description.manager->Index_var_by_name(output));
+    columns.emplace(*description.manager, output_variables);
   }
 
   bool initial_state_first() const override { return true; }
@@ -102,11 +106,8 @@ class kiss_writer : public automaton_writer {
     if (!renderer) return;
     for (std::size_t t = 0; t < count; ++t) {
       const FSM_transition& transition = transitions[t];
-      const std::string& outputs = output_columns.get(
-          transition.actions,
-          [&](const bdd&) { return output_column(transition, description, output_variables); });
       transition_text.clear();
-      renderer->append_transition(transition.expression_trans, outputs, transition_text);
+      renderer->append_transition(transition.expression_trans, output_column_of(transition), transition_text);
       add_rows(transition_text, transition.pre_state, transition.post_state);
     }
     flush_rows();
@@ -146,6 +147,15 @@ class kiss_writer : public automaton_writer {
     if (state_rows.size() >= rows_held) flush_rows();
   }
 
+  // Products of the writer's manager are read where they are; the others
+  // (of another manager, or no product) are looked up by name, once each.
+  const std::string& output_column_of(const FSM_transition& transition) {
+    const std::string* column = transition.manager == description.manager ? columns->read(transition.actions) : nullptr;
+    if (column != nullptr) return *column;
+    return output_columns.get(transition.actions,
+                              [&](const bdd&) { return output_column(transition, description, output_variables); });
+  }
+
   void flush_rows() {
     table_lines->stream().write(state_rows.data(), static_cast<std::streamsize>(state_rows.size()));
     state_rows.clear();
@@ -154,6 +164,7 @@ class kiss_writer : public automaton_writer {
   std::unique_ptr<spool> table_lines;
   std::optional<kiss_row_renderer> renderer;
   std::vector<long> output_variables;
+  std::optional<output_column_reader> columns;
   bdd_memo<std::string> output_columns;
   std::string transition_text;
   std::string state_rows;
