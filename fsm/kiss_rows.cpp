@@ -1,16 +1,42 @@
 #include "fsm/kiss_rows.h"
 
+#include "bdd/serial_form.h"
+#include "fsm/internal/shared_condition_rows.h"
 #include "util/varint.h"
 
 #include <charconv>
+
+namespace {
+
+// What the rows of a serial form depend on besides it: the kind of cover
+// and the variables of the columns, in order.
+std::string kind_of_rows(bool irredundant, const std::vector<long>& input_variables) {
+  std::string kind(1, irredundant ? 'i' : 'd');
+  for (long variable : input_variables) append_varint(static_cast<std::uint64_t>(variable + 1), kind);
+  return kind;
+}
+
+}  // namespace
 
 condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number,
                                            bool irredundant)
     : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
   for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
+  shared = &shared_condition_rows::of_kind(kind_of_rows(irredundant, input_variables));
 }
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
+  if (condition.node() == nullptr) return made_rows(condition);
+  form.clear();
+  Bdd_append_serial_form(condition, form);
+  condition_rows rows;
+  if (shared->find(form, rows)) return rows;
+  rows = made_rows(condition);
+  shared->add(form, rows);
+  return rows;
+}
+
+condition_rows condition_rows_maker::made_rows(const bdd& condition) {
   condition_rows rows;
   condition_cover(manager, condition, irredundant, 0, cover);
   for (const bdd& cube : cover) append_column(cube, rows.columns);

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+class shared_condition_rows;
+
 /// The rows of one condition: one input column of '0', '1' and '-' per
 /// row, one after the other. Without inputs the columns are empty and only
 /// the count tells the rows.
@@ -36,6 +38,7 @@ class condition_rows_maker {
   condition_rows operator()(const bdd& condition);
 
  private:
+  condition_rows made_rows(const bdd& condition);
   void append_column(const bdd& cube, std::string& columns);
 
   bddpp_manager& manager;
@@ -43,6 +46,9 @@ class condition_rows_maker {
   bool irredundant;
   std::list<bdd> cover;
   std::vector<int> literals;
+  // The rows every thread made, by serial form.
+  shared_condition_rows* shared;
+  std::string form;
 };
 
 /// Makes the text of transitions with their state numbers left out. The

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,42 @@ TEST(KissRows, NumbersAreFilledIntoEveryRowOfATransition) {
   rows.clear();
   EXPECT_EQ(append_numbered_rows(text, 2, 123456, 7, rows), 2);
   EXPECT_EQ(rows, "1- 123456 7\n01 123456 7\n");
+}
+
+// The rows of each column, as a set: the order of a cover's cubes is the
+// cover's own.
+std::set<std::string> row_set(const condition_rows& rows, std::size_t width) {
+  std::set<std::string> set;
+  for (std::size_t r = 0; r < rows.count; ++r) set.insert(rows.columns.substr(r * width, width));
+  return set;
+}
+
+// Rows are made once for the whole process and found again by the
+// condition's serial form, from any manager, but only by makers of the same
+// kind: the same cover, the same inputs in the same order.
+TEST(KissRows, RowsMadeInOneManagerServeAnotherOfTheSameKindOnly) {
+  const std::vector<FSM_input> a_then_b = {FSM_input(FSM_pure, "a"), FSM_input(FSM_pure, "b")};
+  const std::vector<FSM_input> b_then_a = {FSM_input(FSM_pure, "b"), FSM_input(FSM_pure, "a")};
+  struct kind_case {
+    const char* what;
+    const std::vector<FSM_input>* inputs;
+    bool irredundant;
+    std::set<std::string> rows;  // of a | !b
+  };
+  const kind_case cases[] = {
+      {"disjoint cubes, a then b", &a_then_b, false, {"1-", "00"}},
+      {"irredundant, a then b", &a_then_b, true, {"1-", "-0"}},
+      {"disjoint cubes, b then a", &b_then_a, false, {"-1", "00"}},
+      {"irredundant, b then a", &b_then_a, true, {"-1", "0-"}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const kind_case& c : cases) {
+      Automaton automaton({"a", "b"});
+      condition_rows_maker make_rows(automaton.manager, c.inputs->data(), 2, c.irredundant);
+      const bdd condition = automaton.any(automaton.var("a"), automaton.no("b"));
+      EXPECT_EQ(row_set(make_rows(condition), 2), c.rows) << c.what << ", round " << round;
+    }
+  }
 }
 
 TEST(KissRows, TextThatIsNoRenderedTransitionIsRefused) {
