@@ -1,7 +1,7 @@
 #include "fsm/kiss_rows.h"
 
 #include "bdd/serial_form.h"
-#include "fsm/internal/shared_condition_rows.h"
+#include "util/shared_memo.h"
 #include "util/varint.h"
 
 #include <charconv>
@@ -11,9 +11,27 @@ namespace {
 // What the rows of a serial form depend on besides it: the kind of cover
 // and the variables of the columns, in order.
 std::string kind_of_rows(bool irredundant, const std::vector<long>& input_variables) {
-  std::string kind(1, irredundant ? 'i' : 'd');
+  std::string kind = irredundant ? "KISS2 rows, irredundant" : "KISS2 rows, disjoint";
   for (long variable : input_variables) append_varint(static_cast<std::uint64_t>(variable + 1), kind);
   return kind;
+}
+
+// Rows as the shared memo keeps them: their count, then their columns.
+std::string bytes_of_rows(const condition_rows& rows) {
+  std::string bytes;
+  append_varint(rows.count, bytes);
+  bytes += rows.columns;
+  return bytes;
+}
+
+condition_rows rows_of_bytes(const std::string& bytes) {
+  condition_rows rows;
+  std::size_t position = 0;
+  std::uint64_t count = 0;
+  read_varint(bytes, position, count);
+  rows.count = static_cast<std::size_t>(count);
+  rows.columns.assign(bytes, position, std::string::npos);
+  return rows;
 }
 
 }  // namespace
@@ -22,17 +40,16 @@ condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_inp
                                            bool irredundant)
     : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
   for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
-  shared = &shared_condition_rows::of_kind(kind_of_rows(irredundant, input_variables));
+  shared = &shared_memo::named(kind_of_rows(irredundant, input_variables));
 }
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
   if (condition.node() == nullptr) return made_rows(condition);
   form.clear();
   Bdd_append_serial_form(condition, form);
-  condition_rows rows;
-  if (shared->find(form, rows)) return rows;
-  rows = made_rows(condition);
-  shared->add(form, rows);
+  if (shared->find(form, kept)) return rows_of_bytes(kept);
+  condition_rows rows = made_rows(condition);
+  shared->add(form, bytes_of_rows(rows));
   return rows;
 }
 

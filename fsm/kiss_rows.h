@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-class shared_condition_rows;
+class shared_memo;
 
 /// The rows of one condition: one input column of '0', '1' and '-' per
 /// row, one after the other. Without inputs the columns are empty and only
@@ -46,9 +46,10 @@ class condition_rows_maker {
   bool irredundant;
   std::list<bdd> cover;
   std::vector<int> literals;
-  // The rows every thread made, by serial form.
-  shared_condition_rows* shared;
+  // The rows every thread made, by the condition's serial form.
+  shared_memo* shared;
   std::string form;
+  std::string kept;
 };
 
 /// Makes the text of transitions with their state numbers left out. The
