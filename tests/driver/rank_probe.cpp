@@ -16,10 +16,12 @@
 //                                 rank that hangs before it says anything.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mpi.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdarg>
@@ -30,16 +32,21 @@ namespace {
 
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Allocates nothing: the rank may record after its memory ran out.
 void record(const char* format, ...) {
   const char* path = std::getenv("RANK_PROBE_RECORD");
   if (path == nullptr) return;
-  FILE* file = std::fopen(path, "a");
-  if (file == nullptr) return;
+  char line[256];
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(file, format, arguments);
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  std::fclose(file);
+  if (length <= 0) return;
+  const int file = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (file < 0) return;
+  const ssize_t written = write(file, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+  (void)written;
+  close(file);
 }
 
 pthread_t mpi_thread;
@@ -64,12 +71,11 @@ extern "C" int MPI_Finalize() {
   record("finalized on %s\nbroadcasts %d\n",
          pthread_equal(pthread_self(), mpi_thread) ? "the thread that started MPI" : "another thread",
          broadcasts.load());
-  const int result = PMPI_Finalize();
-  // Once MPI has ended, a rank that exits with 1 makes the launcher end the
-  // others; when another rank does so first, this one would be ended between
-  // here and its exit(), and the code it exits with would go unrecorded.
+  // A rank that exits with 1 makes the launcher end the others; when another
+  // rank does so first, this one would be ended while MPI ends or between
+  // then and its exit(), and the code it exits with would go unrecorded.
   if (std::getenv("RANK_PROBE_RECORD") != nullptr) signal(SIGTERM, SIG_IGN);
-  return result;
+  return PMPI_Finalize();
 }
 
 extern "C" void exit(int code) noexcept {
