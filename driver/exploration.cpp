@@ -296,7 +296,7 @@ class reachable_exploration : public state_numbering {
            !memory_runs_short();
   }
 
-  void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool alone_when_memory_runs_short);
+  void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool adapting);
   std::size_t states_found() const override { return states.size(); }
   std::size_t states_expanded() const override { return expanded; }
   std::string batch_of_states(std::size_t first, std::size_t count) const override;
@@ -360,11 +360,11 @@ void reachable_exploration::refuse_compact_exploration() {
 // Once the workers stop, this thread goes on alone. A state whose
 // evaluation failed on a worker is expanded again here, which shows why.
 void reachable_exploration::explore_on_workers(state_expansion& expansion, batch_transport& workers,
-                                               bool alone_when_memory_runs_short) {
+                                               bool adapting) {
   results = std::make_unique<batch_result_reader>(&manager, static_cast<std::size_t>(state_vars),
                                                   output_indices_of(automaton));
   expanding_with = &expansion;
-  const batches_end end = expand_on_workers(*this, *results, workers, alone_when_memory_runs_short);
+  const batches_end end = expand_on_workers(*this, *results, workers, adapting);
   expanding_with = nullptr;
   if (end == batches_end::evaluation_failed) expand_next_state(expansion);
 }

@@ -1,11 +1,14 @@
 #include "driver/large_stack_call.h"
 
+#ifdef NETFOLD_SANITIZED_BUILD
 #include "driver/large_stack_thread.h"
+#else
 #include "driver/memory_limit.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 

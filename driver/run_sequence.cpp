@@ -6,7 +6,6 @@
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/kiss_transition_renderer.h"
-#include "driver/malloc_arenas.h"
 #include "driver/minimized_outputs.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
@@ -176,11 +175,9 @@ std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, co
     if (automaton == nullptr) break;
     automata.push_back(automaton);
   }
-  // Arenas for the threads that may come later too: they are given once.
-  allow_malloc_arenas_for(std::max(threads, most_threads));
-  auto workers = std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request));
+  auto workers =
+      std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request), most_threads, read_automaton);
   if (workers->count() == 0) return nullptr;
-  if (most_threads > threads) workers->allow_growth(most_threads, read_automaton);
   return workers;
 }
 

@@ -118,13 +118,16 @@ void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome
 }
 
 thread_workers::thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode,
-                               const result_texts& texts)
+                               const result_texts& texts, std::size_t most_threads,
+                               std::function<b_automaton*()> make_automaton)
     : state(std::make_unique<shared>()) {
   state->mode = mode;
   state->texts = texts;
-  state->most_threads = automata.size();
-  // Arenas can be given only before the first of them is taken.
-  allow_malloc_arenas_for(automata.size());
+  state->most_threads = std::max(most_threads, automata.size());
+  state->make_automaton = std::move(make_automaton);
+  // Arenas are given once, before the first thread takes one: for the
+  // threads that may start later too.
+  allow_malloc_arenas_for(state->most_threads);
   for (b_automaton* automaton : automata)
     if (!state->start_thread(automaton)) break;
 }
@@ -152,11 +155,6 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
   }
   threads.push_back(thread);
   return true;
-}
-
-void thread_workers::allow_growth(std::size_t most, std::function<b_automaton*()> make_automaton) {
-  state->most_threads = std::max(most, state->threads.size());
-  state->make_automaton = std::move(make_automaton);
 }
 
 bool thread_workers::add_worker() {

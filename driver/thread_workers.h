@@ -18,16 +18,16 @@ class thread_workers : public batch_transport {
  public:
   /// One thread per automaton of `automata`, each used by its thread alone
   /// from now on, its results carrying `texts`. Fewer threads when the
-  /// system refuses some, none at all possibly (see count).
-  thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode, const result_texts& texts = {});
+  /// system refuses some, none at all possibly (see count). add_worker may
+  /// start more, up to `most_threads` in all, each with the automaton
+  /// `make_automaton` reads for it (null when it cannot).
+  thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode, const result_texts& texts = {},
+                 std::size_t most_threads = 0, std::function<b_automaton*()> make_automaton = {});
   ~thread_workers() override;
 
   /// The threads that could be started.
   std::size_t count() const;
 
-  /// Lets add_worker start threads up to `most` in all, each with the
-  /// automaton `make_automaton` reads for it (null when it cannot).
-  void allow_growth(std::size_t most, std::function<b_automaton*()> make_automaton);
   bool add_worker() override;
 
   std::size_t workers() const override { return count(); }
