@@ -16,6 +16,8 @@ batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode, co
   // whose messages are the ones shown.
   expansion.report_failures(false);
   writer.render_with(renderer.get(), texts.with_conditions);
+  if (renderer != nullptr)
+    expansion.preview_conditions([this](const std::vector<bdd>& conditions) { renderer->prepare(conditions); });
   automaton.split_trace = &trace;
 }
 
@@ -35,4 +37,11 @@ std::string batch_expander::expand(const std::string& request) {
     if (!expanded) break;
   }
   return writer.take();
+}
+
+bool batch_expander::help_others() {
+  if (renderer == nullptr) return false;
+  const bool helped = renderer->help_others();
+  if (collector.due()) expansion.collect();
+  return helped;
 }

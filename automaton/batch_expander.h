@@ -44,6 +44,9 @@ class batch_expander {
   /// whose evaluation fails ends the result: its entry says so and the
   /// states after it are not expanded. Empty for bytes that are no batch.
   std::string expand(const std::string& request);
+  /// Does a share of what other threads' renderers of the same kind posted,
+  /// between two batches; false when there was none.
+  bool help_others();
 
  private:
   b_automaton& automaton;

@@ -51,6 +51,12 @@ class transition_renderer {
   /// Appends the text of the transition under `condition` to the values
   /// after the step `values` to `text`.
   virtual void render(const bdd& condition, const std::vector<int>& values, std::string& text) = 0;
+  /// Told the conditions of a state's transitions before they are rendered,
+  /// so that it may prepare their texts all at once.
+  virtual void prepare(const std::vector<bdd>& conditions) { static_cast<void>(conditions); }
+  /// Does a share of the preparing another thread's renderer posted; false
+  /// when there was none.
+  virtual bool help_others() { return false; }
 };
 
 /// Appends the expansion of the states of a batch, one after the other, to

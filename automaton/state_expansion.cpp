@@ -138,6 +138,12 @@ bool state_expansion::add_split_transitions(const bdd& state, const std::list<bd
 
 void state_expansion::expand_by_compact_classes(const int* latch_values, const transition_receiver& receive) {
   classes->classes_of_state(latch_values, state_classes);
+  if (condition_preview) {
+    previewed.clear();
+    for (const input_class& input_class : state_classes) previewed.push_back(input_class.condition);
+    condition_preview(previewed);
+    previewed.clear();
+  }
   for (const input_class& input_class : state_classes) {
     std::copy(input_class.next_state.begin(), input_class.next_state.end(), result.begin());
     for (std::size_t k = 0; k < output_indices.size(); ++k) result[output_indices[k]] = input_class.outputs[k];

@@ -49,6 +49,11 @@ class state_expansion {
   bool ready() const;
   /// Whether a failed evaluation shows its message; it does by default.
   void report_failures(bool report) { failure_report = report ? 1 : 0; }
+  /// In compact mode, `preview` is given the conditions of a state's
+  /// transitions, in their order, before the first transition.
+  void preview_conditions(std::function<void(const std::vector<bdd>&)> preview) {
+    condition_preview = std::move(preview);
+  }
 
   /// Gives `receive` the transitions of the state whose latch values (0 or
   /// 1, latch order) are the first entries of `latch_values`, in the order
@@ -78,6 +83,8 @@ class state_expansion {
   std::unique_ptr<compact_classes> classes;
   std::vector<long> output_indices;
   std::vector<input_class> state_classes;
+  std::function<void(const std::vector<bdd>&)> condition_preview;
+  std::vector<bdd> previewed;
   // The evaluation vectors: a condition's input values, the values after
   // the step, and the state's literals with every other entry free.
   std::vector<int> current;

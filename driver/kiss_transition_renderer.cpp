@@ -30,6 +30,8 @@ class kiss_transition_renderer : public transition_renderer {
       column[k] = values[static_cast<std::size_t>(output_indices[k])] == 1 ? '1' : '0';
     rows.append_transition(condition, column, text);
   }
+  void prepare(const std::vector<bdd>& conditions) override { rows.prepare(conditions); }
+  bool help_others() override { return rows.help_others(); }
 
  private:
   kiss_row_renderer rows;

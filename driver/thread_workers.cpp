@@ -5,6 +5,7 @@
 #include "driver/interrupt_cleanup.h"
 #include "driver/malloc_arenas.h"
 #include "driver/memory_limit.h"
+#include "util/shared_work.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -49,6 +50,8 @@ struct thread_workers::shared {
   std::vector<pthread_t> threads;
   std::size_t most_threads = 0;
   std::function<b_automaton*()> make_automaton;
+  // Idle threads help the others with the work they share.
+  std::unique_ptr<shared_work::helpers> helping;
 
   struct start {
     shared* workers;
@@ -59,7 +62,8 @@ struct thread_workers::shared {
   bool start_thread(b_automaton* automaton);
   static void* run(void* data);
   void work(b_automaton& automaton);
-  bool next_request(std::uint64_t& number, std::string& request);
+  enum class next_work { batch, help, stop };
+  next_work next_request(std::uint64_t& number, std::string& request, std::uint64_t& posts_seen);
   void deliver(std::uint64_t number, batch_outcome outcome);
 };
 
@@ -80,7 +84,21 @@ void thread_workers::shared::work(b_automaton& automaton) {
   }
   std::uint64_t number = 0;
   std::string request;
-  while (next_request(number, request)) {
+  std::uint64_t posts_seen = shared_work::posts();
+  for (;;) {
+    const next_work next = next_request(number, request, posts_seen);
+    if (next == next_work::stop) return;
+    if (next == next_work::help) {
+      // Helping cut short leaves the expander as an expansion cut short
+      // does: the batches this thread takes from now on fail alike.
+      try {
+        if (!setup_failure)
+          while (expander->help_others()) continue;
+      } catch (...) {
+        setup_failure = std::current_exception();
+      }
+      continue;
+    }
     batch_outcome outcome;
     try {
       if (setup_failure) std::rethrow_exception(setup_failure);
@@ -98,14 +116,20 @@ void thread_workers::shared::work(b_automaton& automaton) {
   }
 }
 
-bool thread_workers::shared::next_request(std::uint64_t& number, std::string& request) {
+// Batches come first: a thread helps only when it has no batch to expand.
+thread_workers::shared::next_work thread_workers::shared::next_request(std::uint64_t& number, std::string& request,
+                                                                      std::uint64_t& posts_seen) {
   std::unique_lock<std::mutex> held(lock);
-  work_waiting.wait(held, [&] { return stopping || !requests.empty(); });
-  if (stopping) return false;
+  work_waiting.wait(held, [&] { return stopping || !requests.empty() || shared_work::posts() != posts_seen; });
+  if (stopping) return next_work::stop;
+  if (requests.empty()) {
+    posts_seen = shared_work::posts();
+    return next_work::help;
+  }
   number = requests.front().first;
   request = std::move(requests.front().second);
   requests.pop_front();
-  return true;
+  return next_work::batch;
 }
 
 void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome) {
@@ -128,6 +152,11 @@ thread_workers::thread_workers(const std::vector<b_automaton*>& automata, explor
   // Arenas are given once, before the first thread takes one: for the
   // threads that may start later too.
   allow_malloc_arenas_for(state->most_threads);
+  shared* workers = state.get();
+  state->helping = std::make_unique<shared_work::helpers>([workers] {
+    const std::lock_guard<std::mutex> held(workers->lock);
+    workers->work_waiting.notify_all();
+  });
   for (b_automaton* automaton : automata)
     if (!state->start_thread(automaton)) break;
 }
@@ -225,6 +254,7 @@ void thread_workers::stop_unless(const std::function<bool()>& give_up) {
     state->requests.clear();
     state->work_waiting.notify_all();
   }
+  state->helping.reset();
   for (pthread_t thread : state->threads) {
     if (!give_up) {
       pthread_join(thread, nullptr);

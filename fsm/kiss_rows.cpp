@@ -2,9 +2,11 @@
 
 #include "bdd/serial_form.h"
 #include "util/shared_memo.h"
+#include "util/shared_work.h"
 #include "util/varint.h"
 
 #include <charconv>
+#include <stdexcept>
 
 namespace {
 
@@ -40,7 +42,8 @@ condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_inp
                                            bool irredundant)
     : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
   for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
-  shared = &shared_memo::named(kind_of_rows(irredundant, input_variables));
+  kind = kind_of_rows(irredundant, input_variables);
+  shared = &shared_memo::named(kind);
 }
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
@@ -51,6 +54,53 @@ condition_rows condition_rows_maker::operator()(const bdd& condition) {
   condition_rows rows = made_rows(condition);
   shared->add(form, bytes_of_rows(rows));
   return rows;
+}
+
+// Sharing pays for the serial forms the helpers read back only when the
+// conditions without rows are many.
+void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows) {
+  constexpr std::size_t conditions_worth_sharing = 16;
+  rows.assign(conditions.size(), condition_rows());
+  std::vector<std::size_t> unknown;
+  std::vector<std::string> forms;
+  for (std::size_t k = 0; k < conditions.size(); ++k) {
+    if (conditions[k].node() == nullptr) {
+      rows[k] = made_rows(conditions[k]);
+      continue;
+    }
+    form.clear();
+    Bdd_append_serial_form(conditions[k], form);
+    if (shared->find(form, kept)) {
+      rows[k] = rows_of_bytes(kept);
+      continue;
+    }
+    unknown.push_back(k);
+    forms.push_back(form);
+  }
+  if (unknown.size() < conditions_worth_sharing) {
+    for (std::size_t j = 0; j < unknown.size(); ++j) {
+      rows[unknown[j]] = made_rows(conditions[unknown[j]]);
+      shared->add(forms[j], bytes_of_rows(rows[unknown[j]]));
+    }
+    return;
+  }
+  std::vector<std::string> results;
+  shared_work::share(kind, forms, [&](std::size_t j) { return bytes_of_rows(made_rows(conditions[unknown[j]])); },
+                     results);
+  for (std::size_t j = 0; j < unknown.size(); ++j) {
+    rows[unknown[j]] = rows_of_bytes(results[j]);
+    shared->add(forms[j], results[j]);
+  }
+}
+
+bool condition_rows_maker::help_others() {
+  return shared_work::help(kind, [this](const std::string& serial_form) {
+    std::size_t position = 0;
+    bdd condition;
+    if (!Bdd_read_serial_form(&manager, serial_form, position, condition))
+      throw std::runtime_error("a condition to make rows of is no serial form");
+    return bytes_of_rows(made_rows(condition));
+  });
 }
 
 condition_rows condition_rows_maker::made_rows(const bdd& condition) {
@@ -111,6 +161,17 @@ std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std
     text += ' ';
   }
   return rows.count;
+}
+
+void kiss_row_renderer::prepare(const std::vector<bdd>& conditions) {
+  unmade.clear();
+  for (const bdd& condition : conditions)
+    if (!rows_of_condition.has(condition)) unmade.push_back(condition);
+  make_rows.make_all(unmade, made);
+  for (std::size_t k = 0; k < unmade.size(); ++k)
+    rows_of_condition.get(unmade[k], [&](const bdd&) { return std::move(made[k]); });
+  unmade.clear();
+  made.clear();
 }
 
 long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out) {

@@ -36,6 +36,12 @@ class condition_rows_maker {
  public:
   condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant);
   condition_rows operator()(const bdd& condition);
+  /// The rows of each of `conditions` into `rows`, those of many
+  /// conditions made by this thread and the threads that help.
+  void make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows);
+  /// Makes, in this manager, rows that another thread's make_all of the
+  /// same kind posted; false when there were none.
+  bool help_others();
 
  private:
   condition_rows made_rows(const bdd& condition);
@@ -46,7 +52,9 @@ class condition_rows_maker {
   bool irredundant;
   std::list<bdd> cover;
   std::vector<int> literals;
-  // The rows every thread made, by the condition's serial form.
+  // The rows every thread made, by the condition's serial form, and what
+  // they depend on besides it.
+  std::string kind;
   shared_memo* shared;
   std::string form;
   std::string kept;
@@ -62,11 +70,19 @@ class kiss_row_renderer {
   /// are `output_column` (one '0' or '1' per output) to `text`; returns the
   /// number of its rows.
   std::size_t append_transition(const bdd& condition, const std::string& output_column, std::string& text);
+  /// Makes the rows of the conditions of a state's transitions at once, so
+  /// that threads that help can take a share of them.
+  void prepare(const std::vector<bdd>& conditions);
+  /// Makes rows another thread's renderer of the same kind prepares; false
+  /// when there were none.
+  bool help_others() { return make_rows.help_others(); }
 
  private:
   std::size_t input_width;
   condition_rows_maker make_rows;
   bdd_memo<condition_rows> rows_of_condition;
+  std::vector<bdd> unmade;
+  std::vector<condition_rows> made;
 };
 
 /// Appends the rows of a transition's `text` from kiss_row_renderer, for

@@ -36,6 +36,13 @@ class bdd_memo {
     return values_.emplace(handle, compute(f)).first->second;
   }
 
+  /// Whether the value of f was computed since the manager last collected.
+  bool has(const bdd& f) {
+    if (f.node() == nullptr) return false;
+    forget_collected(f.manager_ref());
+    return values_.count(key{f.manager_ref(), f.node(), f.link_type()}) > 0;
+  }
+
  private:
   void forget_collected(const bddpp_manager* manager) {
     const std::uint64_t collections = manager != nullptr ? bdd_collections_of(manager) : 0;

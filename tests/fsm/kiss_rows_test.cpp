@@ -4,15 +4,19 @@
 #include "fsm/FSM.h"
 #include "fsm/automaton_writer.h"
 #include "fsm/kiss_rows.h"
+#include "util/shared_work.h"
 
 #include "automata.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +168,77 @@ TEST(KissRows, RowsMadeInOneManagerServeAnotherOfTheSameKindOnly) {
       EXPECT_EQ(row_set(make_rows(condition), 2), c.rows) << c.what << ", round " << round;
     }
   }
+}
+
+// The cover's cubes as columns over `inputs`, in the cover's order: what
+// the rows of a condition are, made without any memo.
+condition_rows rows_made_directly(bddpp_manager& manager, const std::vector<std::string>& inputs,
+                                  const bdd& condition) {
+  std::list<bdd> cover;
+  condition_cover(manager, condition, true, 0, cover);
+  condition_rows rows;
+  for (const bdd& cube : cover) {
+    std::vector<int> literals(manager.nb_vars, 2);
+    if (!manager.Bdd_is_tautology(cube, 1)) manager.Bdd_to_literals(cube, literals.data());
+    for (const std::string& input : inputs) rows.columns += "01-"[literals[manager.Index_var_by_name(input)]];
+  }
+  rows.count = cover.size();
+  return rows;
+}
+
+// Random functions of the inputs, the seed making them new to the
+// process-wide memo.
+std::vector<bdd> random_conditions(Automaton& automaton, const std::vector<std::string>& inputs, unsigned seed,
+                                   std::size_t count) {
+  std::mt19937 random(seed);
+  std::vector<bdd> conditions;
+  for (std::size_t k = 0; k < count; ++k) {
+    bdd condition = automaton.zero();
+    for (int cube = 0; cube < 6; ++cube) {
+      bdd product = automaton.one();
+      for (const std::string& input : inputs) {
+        const unsigned choice = random() % 3;
+        if (choice < 2) product = automaton.all(product, choice == 0 ? automaton.no(input) : automaton.var(input));
+      }
+      condition = automaton.any(condition, product);
+    }
+    conditions.push_back(condition);
+  }
+  return conditions;
+}
+
+// A thread with a manager of its own makes a share of the rows of a
+// state's conditions from their serial forms: the rows are those this
+// manager's cover gives.
+TEST(KissRows, RowsMadeWithAThreadThatHelpsAreTheRowsOfTheCover) {
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  std::vector<FSM_input> inputs;
+  for (const std::string& name : names) inputs.push_back(FSM_input(FSM_pure, name));
+  Automaton helper_automaton(names);
+  condition_rows_maker helper_rows(helper_automaton.manager, inputs.data(), static_cast<int>(inputs.size()), true);
+  std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> helped{0};
+  shared_work::helpers registration([] {});
+  std::thread helper([&] {
+    while (!stopping.load())
+      if (helper_rows.help_others()) ++helped;
+  });
+  for (unsigned round = 1; round <= 20 && helped.load() == 0; ++round) {
+    Automaton automaton(names);
+    condition_rows_maker make_rows(automaton.manager, inputs.data(), static_cast<int>(inputs.size()), true);
+    const std::vector<bdd> conditions = random_conditions(automaton, names, round, 300);
+    std::vector<condition_rows> rows;
+    make_rows.make_all(conditions, rows);
+    ASSERT_EQ(rows.size(), conditions.size());
+    for (std::size_t k = 0; k < conditions.size(); ++k) {
+      const condition_rows expected = rows_made_directly(automaton.manager, names, conditions[k]);
+      EXPECT_EQ(rows[k].count, expected.count) << "round " << round << ", condition " << k;
+      EXPECT_EQ(rows[k].columns, expected.columns) << "round " << round << ", condition " << k;
+    }
+  }
+  stopping.store(true);
+  helper.join();
+  EXPECT_GT(helped.load(), 0u);
 }
 
 TEST(KissRows, TextThatIsNoRenderedTransitionIsRefused) {
