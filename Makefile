@@ -61,12 +61,13 @@ check-sanitized: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E message_box_under_xvfb
 
-# The runs with several threads, under ThreadSanitizer: a data race between
-# the workers and the run's thread fails the test that met it.
+# The runs with several threads, and the work threads share, under
+# ThreadSanitizer: a data race between the threads fails the test that met it.
 check-threads: deps
 	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNETFOLD_THREAD_SANITIZER=ON
-	cmake --build $(THREADS_DIR) -j $(JOBS) --target netfold driver_parallel_tests
-	cd $(THREADS_DIR) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) -R ParallelExploration
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target netfold driver_parallel_tests util_tests fsm_tests
+	cd $(THREADS_DIR) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
+	  -R 'ParallelExploration|SharedWork|KissRows.RowsMadeWithAThreadThatHelps'
 
 # libFuzzer comes with clang; a finding ends the run and fails the check.
 check-fuzz: deps
