@@ -116,6 +116,23 @@ std::string wide_first_state() {
   return text + ".names l0 l1 z0\n11 1\n.names f z1\n1 1\n.end\n";
 }
 
+// Two latches follow inputs x and y; the register loads its inputs while
+// a is 1 and it holds 0, and clears otherwise. The first state leads to
+// three at once, two of 4096 transitions: the threads that expand neither
+// help with their rows.
+std::string wide_states_side_by_side() {
+  std::string text = ".model side\n.inputs x y";
+  for (int i = 0; i < 10; ++i) text += " i" + std::to_string(i);
+  text += "\n.outputs z\n.latch x a 0\n.latch y b 0\n.names";
+  for (int i = 0; i < 10; ++i) text += " q" + std::to_string(i);
+  text += " a clear\n" + std::string(10, '0') + "1 1\n";
+  for (int i = 0; i < 10; ++i) {
+    const std::string k = std::to_string(i);
+    text += ".latch n" + k + " q" + k + " 0\n.names i" + k + " clear n" + k + "\n11 1\n";
+  }
+  return text + ".names b q0 z\n11 1\n.end\n";
+}
+
 // Rows without an output column: latches that load their inputs and show
 // nothing.
 const char* const without_outputs =
@@ -128,6 +145,7 @@ TEST(ParallelExploration, TheTableAloneGivesTheSameBytesForEveryThreadCount) {
   for (const char* netlist : {"mcnc/lion", "mcnc/bbara", "mcnc/planet", "iscas89/s27", "iscas89/s298", "yosys/counter"})
     netlists.emplace_back(netlist, read_file(std::string(NETFOLD_TEST_DATA) + "/" + netlist + ".blif"));
   netlists.emplace_back("first state of 2048 transitions", wide_first_state());
+  netlists.emplace_back("states of 4096 transitions side by side", wide_states_side_by_side());
   netlists.emplace_back("without outputs", without_outputs);
   netlists.emplace_back("loop in one state", loop_in_one_state);
   for (const auto& [name, netlist] : netlists)
