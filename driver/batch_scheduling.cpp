@@ -27,22 +27,27 @@ using clock_type = std::chrono::steady_clock;
 // takes about as much as any other). The period after the next tells
 // whether it paid, and may add the next one; the next one is its warming
 // up, in which it learns what the others knew. A period lasts long enough
-// for its rate of states to mean something. The first worker that did not
-// pay is the last.
+// for its rate to mean something. The rate is that of the results' bytes,
+// which grow with the work their states took (transitions, rows): a
+// period of a few states of tens of thousands of transitions each then
+// weighs as much as one of many small states. The first worker that did
+// not pay is the last.
 class worker_growth {
  public:
   void waited(clock_type::duration time) { waiting += time; }
   void took_state() { ++states; }
+  void took_result(std::size_t bytes) { result_bytes += bytes; }
 
   /// Adds a worker to `transport` when a period ended and one more pays.
   void grow(batch_transport& transport) {
     const clock_type::time_point now = clock_type::now();
     if (now - period_start < period || states < states_per_period * (transport.workers() + 1)) return;
-    const double rate = states / std::chrono::duration<double>(now - period_start).count();
+    const double rate = result_bytes / std::chrono::duration<double>(now - period_start).count();
     const bool thread_waited = waiting * 4 >= now - period_start;
     period_start = now;
     waiting = clock_type::duration::zero();
     states = 0;
+    result_bytes = 0;
     switch (step) {
       case growth_step::warming_up:
         step = growth_step::measuring;
@@ -73,6 +78,7 @@ class worker_growth {
   clock_type::time_point period_start = clock_type::now();
   clock_type::duration waiting = clock_type::duration::zero();
   std::size_t states = 0;
+  double result_bytes = 0;
   double rate_before = 0;
 
   static bool memory_leaves_room_for_one_more(std::size_t workers) {
@@ -125,6 +131,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       break;
     }
     result_bytes += result.size();
+    growth.took_result(result.size());
     reader.start(std::move(result));
     const std::size_t batch_end = batch_ends.front();
     batch_ends.pop_front();
