@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,17 +14,70 @@ namespace {
 // node k of the list is position k + 1.
 std::uint64_t reference(std::uint64_t position, int link) { return position << 1 | (link < 0 ? 1 : 0); }
 
-// The nodes below and at `root`, children before parents, each once.
-void list_nodes(bdd_node* root, std::unordered_map<const bdd_node*, std::uint64_t>& positions,
-                std::vector<bdd_node*>& order) {
+// The positions of the nodes listed so far, by address: open addressing
+// over a table of a power of two slots that the thread keeps from one
+// function to the next, only the slots used being cleared after each.
+class node_positions {
+ public:
+  /// The position of n, 0 when n was not put.
+  std::uint64_t of(const bdd_node* n) const {
+    for (std::size_t slot = slot_of(n);; slot = (slot + 1) & mask()) {
+      if (slots[slot].node == n) return slots[slot].position;
+      if (slots[slot].node == nullptr) return 0;
+    }
+  }
+  void put(const bdd_node* n, std::uint64_t position) {
+    if (2 * (used.size() + 1) > slots.size()) grow();
+    std::size_t slot = slot_of(n);
+    while (slots[slot].node != nullptr) slot = (slot + 1) & mask();
+    slots[slot] = {n, position};
+    used.push_back(slot);
+  }
+  /// Forgets every node; the table of a very large function goes too.
+  void clear() {
+    constexpr std::size_t slots_kept_at_most = std::size_t(1) << 20;
+    if (slots.size() > slots_kept_at_most) {
+      slots.assign(first_slots, entry());
+    } else {
+      for (std::size_t slot : used) slots[slot] = entry();
+    }
+    used.clear();
+  }
+
+ private:
+  struct entry {
+    const bdd_node* node = nullptr;
+    std::uint64_t position = 0;
+  };
+  static constexpr std::size_t first_slots = 256;
+  std::vector<entry> slots = std::vector<entry>(first_slots);
+  std::vector<std::size_t> used;
+
+  std::size_t mask() const { return slots.size() - 1; }
+  std::size_t slot_of(const bdd_node* n) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) >> 4) * 0x9E3779B97F4A7C15ull >> 20) &
+           mask();
+  }
+  void grow() {
+    std::vector<entry> old(2 * slots.size());
+    old.swap(slots);
+    used.clear();
+    for (const entry& e : old)
+      if (e.node != nullptr) put(e.node, e.position);
+  }
+};
+
+// The nodes below and at `root`, children before parents, each once,
+// numbered from 1 in that order.
+void list_nodes(bdd_node* root, node_positions& positions, std::vector<bdd_node*>& order) {
   std::vector<std::pair<bdd_node*, bool>> stack{{root, false}};
   while (!stack.empty()) {
     auto [node, children_done] = stack.back();
     stack.pop_back();
-    if (node->var_id < 0 || positions.count(node) != 0) continue;
+    if (node->var_id < 0 || positions.of(node) != 0) continue;
     if (children_done) {
       order.push_back(node);
-      positions[node] = order.size();
+      positions.put(node, order.size());
       continue;
     }
     stack.push_back({node, true});
@@ -32,18 +86,16 @@ void list_nodes(bdd_node* root, std::unordered_map<const bdd_node*, std::uint64_
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The nodes of f, children first; the root's position is returned, the link
 // type is not written.
 std::uint64_t append_nodes(const bdd& f, std::string& bytes) {
   bddpp_manager* m = f.manager_ref();
-  std::unordered_map<const bdd_node*, std::uint64_t> positions;
-  std::vector<bdd_node*> order;
+  thread_local node_positions positions;
+  thread_local std::vector<bdd_node*> order;
+  positions.clear();
+  order.clear();
   list_nodes(f.node(), positions, order);
-  auto position_of = [&](const bdd_node* n) { return n->var_id < 0 ? 0 : positions[n]; };
+  auto position_of = [&](const bdd_node* n) { return n->var_id < 0 ? 0 : positions.of(n); };
   append_varint(order.size(), bytes);
   for (const bdd_node* n : order) {
     append_varint(static_cast<std::uint64_t>(m->index_of_id[n->var_id]), bytes);
