@@ -81,10 +81,15 @@ class worker_growth {
   double result_bytes = 0;
   double rate_before = 0;
 
+  // A worker's caches keep growing long after it started (on s641, from
+  // half a gigabyte to two): one more is added while the run, with one
+  // worker's share more, stays within a quarter of the bound, so that the
+  // workers grow into the next quarter rather than past the half where
+  // they all stop.
   static bool memory_leaves_room_for_one_more(std::size_t workers) {
     const std::uint64_t bound = memory_bound_in_effect();
     const std::uint64_t resident = resident_memory();
-    return bound == 0 || resident + resident / (workers + 1) <= bound / 2;
+    return bound == 0 || resident + resident / (workers + 1) <= bound / 4;
   }
 };
 
