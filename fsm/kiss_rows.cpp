@@ -56,13 +56,9 @@ condition_rows condition_rows_maker::operator()(const bdd& condition) {
   return rows;
 }
 
-// Sharing pays for the serial forms the helpers read back only when the
-// conditions without rows are many.
-void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows) {
-  constexpr std::size_t conditions_worth_sharing = 16;
+void condition_rows_maker::find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
+                                           std::vector<std::size_t>& unknown, std::vector<std::string>& forms) {
   rows.assign(conditions.size(), condition_rows());
-  std::vector<std::size_t> unknown;
-  std::vector<std::string> forms;
   for (std::size_t k = 0; k < conditions.size(); ++k) {
     if (conditions[k].node() == nullptr) {
       rows[k] = made_rows(conditions[k]);
@@ -77,6 +73,15 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
     unknown.push_back(k);
     forms.push_back(form);
   }
+}
+
+// Sharing pays for the serial forms the helpers read back only when the
+// conditions without rows are many.
+void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows) {
+  constexpr std::size_t conditions_worth_sharing = 16;
+  std::vector<std::size_t> unknown;
+  std::vector<std::string> forms;
+  find_known_rows(conditions, rows, unknown, forms);
   if (unknown.size() < conditions_worth_sharing) {
     for (std::size_t j = 0; j < unknown.size(); ++j) {
       rows[unknown[j]] = made_rows(conditions[unknown[j]]);

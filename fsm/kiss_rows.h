@@ -45,6 +45,10 @@ class condition_rows_maker {
 
  private:
   condition_rows made_rows(const bdd& condition);
+  /// The rows the shared memo has of `conditions` (empty where it has
+  /// none), with the positions and serial forms of those it has not.
+  void find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
+                       std::vector<std::size_t>& unknown, std::vector<std::string>& forms);
   void append_column(const bdd& cube, std::string& columns);
 
   bddpp_manager& manager;
