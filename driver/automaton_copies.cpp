@@ -60,3 +60,14 @@ b_automaton* read_automaton_again(const std::string& text, const std::string& fi
   readings().push_back(std::move(copy));
   return automaton;
 }
+
+void release_automaton_read_again(b_automaton* automaton) {
+  std::vector<std::unique_ptr<reading>>& kept = readings();
+  for (auto place = kept.begin(); place != kept.end(); ++place) {
+    if ((*place)->reader.automaton != automaton) continue;
+    delete automaton;
+    (*place)->reader.automaton = nullptr;
+    kept.erase(place);
+    return;
+  }
+}

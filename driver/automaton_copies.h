@@ -18,4 +18,8 @@ using automaton_maker = std::function<b_automaton*()>;
 b_automaton* read_automaton_again(const std::string& text, const std::string& file_name,
                                   bool accept_unset_initial_values);
 
+/// Frees an automaton read_automaton_again made, with its manager and its
+/// reader, when nothing uses it any more. Called on the thread that reads.
+void release_automaton_read_again(b_automaton* automaton);
+
 #endif

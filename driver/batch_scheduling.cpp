@@ -2,6 +2,7 @@
 
 #include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
+#include "driver/malloc_arenas.h"
 #include "driver/memory_limit.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ class worker_growth {
   void waited(clock_type::duration time) { waiting += time; }
   void took_state() { ++states; }
   void took_result(std::size_t bytes) { result_bytes += bytes; }
+  /// No worker is added from now on.
+  void stop() { step = growth_step::done; }
 
   /// Adds a worker to `transport` when a period ended and one more pays.
   void grow(batch_transport& transport) {
@@ -120,7 +123,14 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       sent += count;
       batch_ends.push_back(sent);
     }
+    // Memory that runs short takes the workers away one at a time, their
+    // memory with them, before the run's thread goes on alone.
     if (adapting && memory_runs_short()) {
+      growth.stop();
+      if (workers.retire_worker()) {
+        give_free_memory_back();
+        continue;
+      }
       end = batches_end::memory_short;
       break;
     }

@@ -26,6 +26,10 @@ class batch_transport {
   /// Starts one worker more, when the transport can and may; false
   /// otherwise.
   virtual bool add_worker() { return false; }
+  /// Stops one worker once it has finished what it expands, and frees what
+  /// it holds; its batches go to the others. False when it cannot, or when
+  /// it is the last.
+  virtual bool retire_worker() { return false; }
   /// Stops every worker, dropping the batches not received; nothing is
   /// sent or received afterwards.
   virtual void stop() = 0;

@@ -66,3 +66,5 @@ bool allocates_from_the_main_arena() {
 void make_room_for_this_thread_s_malloc_arena() {
   if (arenas_allowed > 1 && !allocates_from_the_main_arena()) allow_reserved_address_space(arena_reservation);
 }
+
+void give_free_memory_back() { malloc_trim(0); }

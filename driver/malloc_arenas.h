@@ -25,4 +25,8 @@ bool allocates_from_the_main_arena();
 /// against the memory bound.
 void make_room_for_this_thread_s_malloc_arena();
 
+/// Gives the memory free in every arena back to the system, as after a
+/// thread that held much of it stopped.
+void give_free_memory_back();
+
 #endif

@@ -175,8 +175,8 @@ std::unique_ptr<thread_workers> start_thread_workers(const std::string& text, co
     if (automaton == nullptr) break;
     automata.push_back(automaton);
   }
-  auto workers =
-      std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request), most_threads, read_automaton);
+  auto workers = std::make_unique<thread_workers>(automata, mode, texts_rendered_on_workers(request), most_threads,
+                                                  read_automaton, release_automaton_read_again);
   if (workers->count() == 0) return nullptr;
   return workers;
 }

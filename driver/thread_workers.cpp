@@ -50,6 +50,13 @@ struct thread_workers::shared {
   std::vector<pthread_t> threads;
   std::size_t most_threads = 0;
   std::function<b_automaton*()> make_automaton;
+  std::function<void(b_automaton*)> release_automaton;
+  // Threads asked to stop by retire_worker, those that did, with their
+  // automata, and the threads still in their loop.
+  std::size_t retiring = 0;
+  std::vector<std::pair<pthread_t, b_automaton*>> retired;
+  std::condition_variable retired_one;
+  std::size_t working = 0;
   // Idle threads help the others with the work they share.
   std::unique_ptr<shared_work::helpers> helping;
 
@@ -61,8 +68,9 @@ struct thread_workers::shared {
 
   bool start_thread(b_automaton* automaton);
   static void* run(void* data);
-  void work(b_automaton& automaton);
-  enum class next_work { batch, help, stop };
+  /// True when the thread was retired.
+  bool work(b_automaton& automaton);
+  enum class next_work { batch, help, retire, stop };
   next_work next_request(std::uint64_t& number, std::string& request, std::uint64_t& posts_seen);
   void deliver(std::uint64_t number, batch_outcome outcome);
 };
@@ -70,11 +78,14 @@ struct thread_workers::shared {
 void* thread_workers::shared::run(void* data) {
   make_room_for_this_thread_s_malloc_arena();
   auto* start = static_cast<shared::start*>(data);
-  start->workers->work(*start->automaton);
+  if (start->workers->work(*start->automaton)) return nullptr;
+  const std::lock_guard<std::mutex> held(start->workers->lock);
+  --start->workers->working;
+  start->workers->retired_one.notify_all();
   return nullptr;
 }
 
-void thread_workers::shared::work(b_automaton& automaton) {
+bool thread_workers::shared::work(b_automaton& automaton) {
   std::unique_ptr<batch_expander> expander;
   std::exception_ptr setup_failure;
   try {
@@ -87,7 +98,14 @@ void thread_workers::shared::work(b_automaton& automaton) {
   std::uint64_t posts_seen = shared_work::posts();
   for (;;) {
     const next_work next = next_request(number, request, posts_seen);
-    if (next == next_work::stop) return;
+    if (next == next_work::stop) return false;
+    if (next == next_work::retire) {
+      expander.reset();
+      const std::lock_guard<std::mutex> held(lock);
+      retired.emplace_back(pthread_self(), &automaton);
+      retired_one.notify_all();
+      return true;
+    }
     if (next == next_work::help) {
       // Helping cut short leaves the expander as an expansion cut short
       // does: the batches this thread takes from now on fail alike.
@@ -112,7 +130,7 @@ void thread_workers::shared::work(b_automaton& automaton) {
     // half made: this worker takes no more batches, and the memory of its
     // expander goes with it. The batches after this one stay for the others;
     // the run stops at this one's failure before it waits for them.
-    if (failed) return;
+    if (failed) return false;
   }
 }
 
@@ -120,8 +138,16 @@ void thread_workers::shared::work(b_automaton& automaton) {
 thread_workers::shared::next_work thread_workers::shared::next_request(std::uint64_t& number, std::string& request,
                                                                       std::uint64_t& posts_seen) {
   std::unique_lock<std::mutex> held(lock);
-  work_waiting.wait(held, [&] { return stopping || !requests.empty() || shared_work::posts() != posts_seen; });
+  work_waiting.wait(held, [&] {
+    return stopping || (retiring > 0 && working > 1) || !requests.empty() || shared_work::posts() != posts_seen;
+  });
   if (stopping) return next_work::stop;
+  // The last thread working never retires.
+  if (retiring > 0 && working > 1) {
+    --retiring;
+    --working;
+    return next_work::retire;
+  }
   if (requests.empty()) {
     posts_seen = shared_work::posts();
     return next_work::help;
@@ -143,12 +169,14 @@ void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome
 
 thread_workers::thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode,
                                const result_texts& texts, std::size_t most_threads,
-                               std::function<b_automaton*()> make_automaton)
+                               std::function<b_automaton*()> make_automaton,
+                               std::function<void(b_automaton*)> release_automaton)
     : state(std::make_unique<shared>()) {
   state->mode = mode;
   state->texts = texts;
   state->most_threads = std::max(most_threads, automata.size());
   state->make_automaton = std::move(make_automaton);
+  state->release_automaton = std::move(release_automaton);
   // Arenas are given once, before the first thread takes one: for the
   // threads that may start later too.
   allow_malloc_arenas_for(state->most_threads);
@@ -175,10 +203,16 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
   // Interrupting signals stay with the run's thread, which removes the
   // temporary files.
   const interrupt_signals_held held;
+  {
+    const std::lock_guard<std::mutex> counted(lock);
+    ++working;
+  }
   pthread_t thread;
   const bool started = pthread_create(&thread, &attributes, shared::run, &starts.back()) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) {
+    const std::lock_guard<std::mutex> counted(lock);
+    --working;
     starts.pop_back();
     return false;
   }
@@ -193,6 +227,29 @@ bool thread_workers::add_worker() {
   if (state->start_thread(automaton)) return true;
   state->most_threads = state->threads.size();
   return false;
+}
+
+// The thread that takes the request ends once it has delivered the batch
+// it expands, if any; it is joined here, on the thread that reads the
+// automata, which then frees its automaton.
+bool thread_workers::retire_worker() {
+  std::unique_lock<std::mutex> held(state->lock);
+  if (state->stopping || state->working < 2) return false;
+  ++state->retiring;
+  state->work_waiting.notify_all();
+  state->retired_one.wait(held, [&] { return !state->retired.empty() || state->working < 2; });
+  if (state->retired.empty()) {
+    state->retiring = 0;
+    return false;
+  }
+  const auto [thread, automaton] = state->retired.back();
+  state->retired.pop_back();
+  held.unlock();
+  pthread_join(thread, nullptr);
+  state->threads.erase(std::find_if(state->threads.begin(), state->threads.end(),
+                                    [&](pthread_t t) { return pthread_equal(t, thread) != 0; }));
+  if (state->release_automaton) state->release_automaton(automaton);
+  return true;
 }
 
 thread_workers::~thread_workers() { stop(); }

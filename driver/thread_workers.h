@@ -21,14 +21,18 @@ class thread_workers : public batch_transport {
   /// system refuses some, none at all possibly (see count). add_worker may
   /// start more, up to `most_threads` in all, each with the automaton
   /// `make_automaton` reads for it (null when it cannot).
+  /// `release_automaton`, when given, frees the automaton of a thread
+  /// that retire_worker stopped.
   thread_workers(const std::vector<b_automaton*>& automata, exploration_mode mode, const result_texts& texts = {},
-                 std::size_t most_threads = 0, std::function<b_automaton*()> make_automaton = {});
+                 std::size_t most_threads = 0, std::function<b_automaton*()> make_automaton = {},
+                 std::function<void(b_automaton*)> release_automaton = {});
   ~thread_workers() override;
 
   /// The threads that could be started.
   std::size_t count() const;
 
   bool add_worker() override;
+  bool retire_worker() override;
 
   std::size_t workers() const override { return count(); }
   std::size_t batches_in_flight() const override;
