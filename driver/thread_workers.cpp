@@ -242,7 +242,8 @@ bool thread_workers::retire_worker() {
     state->retiring = 0;
     return false;
   }
-  const auto [thread, automaton] = state->retired.back();
+  const pthread_t thread = state->retired.back().first;
+  b_automaton* const automaton = state->retired.back().second;
   state->retired.pop_back();
   held.unlock();
   pthread_join(thread, nullptr);
