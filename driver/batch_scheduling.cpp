@@ -2,7 +2,6 @@
 
 #include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
-#include "driver/malloc_arenas.h"
 #include "driver/memory_limit.h"
 
 #include <algorithm>
@@ -127,10 +126,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
     // memory with them, before the run's thread goes on alone.
     if (adapting && memory_runs_short()) {
       growth.stop();
-      if (workers.retire_worker()) {
-        give_free_memory_back();
-        continue;
-      }
+      if (workers.retire_worker()) continue;
       end = batches_end::memory_short;
       break;
     }

@@ -250,6 +250,7 @@ bool thread_workers::retire_worker() {
   state->threads.erase(std::find_if(state->threads.begin(), state->threads.end(),
                                     [&](pthread_t t) { return pthread_equal(t, thread) != 0; }));
   if (state->release_automaton) state->release_automaton(automaton);
+  give_free_memory_back();
   return true;
 }
 

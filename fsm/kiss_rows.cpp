@@ -82,16 +82,13 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
   std::vector<std::size_t> unknown;
   std::vector<std::string> forms;
   find_known_rows(conditions, rows, unknown, forms);
-  if (unknown.size() < conditions_worth_sharing) {
-    for (std::size_t j = 0; j < unknown.size(); ++j) {
-      rows[unknown[j]] = made_rows(conditions[unknown[j]]);
-      shared->add(forms[j], bytes_of_rows(rows[unknown[j]]));
-    }
-    return;
-  }
+  const auto make_here = [&](std::size_t j) { return bytes_of_rows(made_rows(conditions[unknown[j]])); };
   std::vector<std::string> results;
-  shared_work::share(kind, forms, [&](std::size_t j) { return bytes_of_rows(made_rows(conditions[unknown[j]])); },
-                     results);
+  if (unknown.size() >= conditions_worth_sharing) {
+    shared_work::share(kind, forms, make_here, results);
+  } else {
+    for (std::size_t j = 0; j < unknown.size(); ++j) results.push_back(make_here(j));
+  }
   for (std::size_t j = 0; j < unknown.size(); ++j) {
     rows[unknown[j]] = rows_of_bytes(results[j]);
     shared->add(forms[j], results[j]);
