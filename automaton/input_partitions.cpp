@@ -107,7 +107,7 @@ input_partitions::part_range input_partitions::merged_partition(const tagged_fun
   const part_range low = partition_of(level.low.data(), depth + 1);
   const part_range high = partition_of(level.high.data(), depth + 1);
   // position_in_high is -1 everywhere between two merges.
-  std::vector<input_part>& parts = memo->parts;
+  chunked_array<input_part>& parts = memo->parts;
   position_in_high.resize(memo->value_count, -1);
   for (std::size_t k = 0; k < high.count; ++k) position_in_high[parts[high.first + k].values] = static_cast<long>(k);
   const tagged_function zero = tag_of(manager.Bdd_zero());
@@ -153,7 +153,7 @@ std::size_t input_partitions::partition_memo::used_bytes() const {
 }
 
 std::size_t input_partitions::partition_memo::held_bytes() const {
-  return vectors.bytes() + ranges.capacity() * sizeof(part_range) + parts.capacity() * sizeof(input_part) +
+  return vectors.bytes() + ranges.held_bytes() + parts.held_bytes() +
          value_vectors.capacity() * sizeof(std::uint64_t);
 }
 

@@ -5,18 +5,28 @@
 namespace {
 
 constexpr std::size_t smallest_table = 64;
+// A chunk holds as many vectors as fit in this many words, a power of two
+// of them, and at most that many vectors of no words.
+constexpr unsigned chunk_words_shift = 14;
+constexpr std::size_t chunk_words = std::size_t(1) << chunk_words_shift;
 
 }  // namespace
 
 void word_vector_set::clear(std::size_t new_width) {
-  width = new_width;
-  vectors.clear();
+  if (new_width != width || chunks.empty()) {
+    chunks.clear();
+    width = new_width;
+    chunk_shift = 0;
+    while (chunk_shift < chunk_words_shift && (std::size_t(2) << chunk_shift) * width <= chunk_words) ++chunk_shift;
+    chunk_mask = (std::size_t(1) << chunk_shift) - 1;
+  }
   hashes.clear();
   std::fill(table.begin(), table.end(), slot(0));
 }
 
 std::size_t word_vector_set::bytes() const {
-  return vectors.capacity() * sizeof(word) + hashes.capacity() * sizeof(std::uint64_t) + table.capacity() * sizeof(slot);
+  return chunks.size() * (chunk_mask + 1) * width * sizeof(word) + hashes.capacity() * sizeof(std::uint64_t) +
+         table.capacity() * sizeof(slot);
 }
 
 // The words are mostly node addresses, whose low bits vary little: each is
@@ -46,7 +56,8 @@ std::size_t word_vector_set::number_of(const word* words, std::uint64_t hash) co
 
 std::size_t word_vector_set::add(const word* words, std::uint64_t hash) {
   const std::size_t number = hashes.size();
-  vectors.insert(vectors.end(), words, words + width);
+  if ((number >> chunk_shift) == chunks.size()) chunks.emplace_back(new word[(chunk_mask + 1) * width]);
+  std::copy(words, words + width, chunks[number >> chunk_shift].get() + (number & chunk_mask) * width);
   hashes.push_back(hash);
   if (2 * hashes.size() > table.size())
     grow_table();

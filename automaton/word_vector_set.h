@@ -3,12 +3,13 @@
 
 // Vectors of machine words, all of one width, numbered in order of addition:
 // the memo of a recursion that meets the same vectors many times. The
-// vectors lie side by side in one array and an open-addressing table at most
-// half full finds them by hash; emptying the set keeps all that storage for
-// the next run.
+// vectors lie side by side in chunks that growing never moves, and an
+// open-addressing table at most half full finds them by hash; emptying the
+// set keeps all that storage for the next run.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class word_vector_set {
@@ -32,7 +33,9 @@ class word_vector_set {
   /// size of the set before.
   std::size_t add(const word* words, std::uint64_t hash);
   /// The words of vector `number`.
-  const word* words_of(std::size_t number) const { return vectors.data() + number * width; }
+  const word* words_of(std::size_t number) const {
+    return chunks[number >> chunk_shift].get() + (number & chunk_mask) * width;
+  }
 
  private:
   // A vector's number plus one; 0 marks an empty slot.
@@ -43,7 +46,10 @@ class word_vector_set {
   void grow_table();
 
   std::size_t width = 0;
-  std::vector<word> vectors;
+  // 2^chunk_shift vectors a chunk.
+  unsigned chunk_shift = 0;
+  std::size_t chunk_mask = 0;
+  std::vector<std::unique_ptr<word[]>> chunks;
   std::vector<std::uint64_t> hashes;  // by number
   std::vector<slot> table;            // a power of two slots, or none
 };

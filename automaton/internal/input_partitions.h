@@ -7,6 +7,7 @@
 // same values, shared between equal cofactors. Only the compact classes
 // include this header.
 
+#include "automaton/chunked_array.h"
 #include "automaton/word_vector_set.h"
 #include "bdd/bddpp.h"
 
@@ -97,8 +98,8 @@ class input_partitions {
     std::size_t width;
     std::size_t value_words;
     word_vector_set vectors;
-    std::vector<part_range> ranges;
-    std::vector<input_part> parts;
+    chunked_array<part_range> ranges;
+    chunked_array<input_part> parts;
     std::size_t value_count = 0;
     std::vector<std::uint64_t> value_vectors;
   };

@@ -44,11 +44,16 @@ void fill_and_check(word_vector_set& set, std::size_t width, int count, std::mt1
 TEST(WordVectorSet, EveryVectorIsNumberedOnceInOrderOfAddition) {
   std::mt19937 random(7);
   word_vector_set set;
-  // Widths from none (a single vector) to more words than values met.
-  for (std::size_t width : {0, 1, 2, 7}) {
-    SCOPED_TRACE(width);
-    set.clear(width);
-    fill_and_check(set, width, 20000, random);
+  // Widths from none (a single vector) to more words than values met, and
+  // vectors wider than a chunk's share of words.
+  const struct {
+    std::size_t width;
+    int count;
+  } cases[] = {{0, 20000}, {1, 20000}, {2, 20000}, {7, 20000}, {16385, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    set.clear(c.width);
+    fill_and_check(set, c.width, c.count, random);
   }
 }
 
