@@ -1,10 +1,12 @@
 #include "fsm/kiss_rows.h"
 
+#include "bdd/collector.h"
 #include "bdd/serial_form.h"
 #include "util/shared_memo.h"
 #include "util/shared_work.h"
 #include "util/varint.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -39,19 +41,22 @@ condition_rows rows_of_bytes(const std::string& bytes) {
 }  // namespace
 
 condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number,
-                                           bool irredundant)
-    : manager(manager), input_variables(inputs_number, -1), irredundant(irredundant) {
+                                           bool irredundant, std::size_t cover_nodes_at_most)
+    : manager(manager),
+      cover_nodes_at_most(cover_nodes_at_most),
+      input_variables(inputs_number, -1),
+      irredundant(irredundant) {
   for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
   kind = kind_of_rows(irredundant, input_variables);
   shared = &shared_memo::named(kind);
 }
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
-  if (condition.node() == nullptr) return made_rows(condition);
+  if (condition.node() == nullptr) return rows_of_cover(manager, condition);
   form.clear();
   Bdd_append_serial_form(condition, form);
   if (shared->find(form, kept)) return rows_of_bytes(kept);
-  condition_rows rows = made_rows(condition);
+  condition_rows rows = made_rows(form);
   shared->add(form, bytes_of_rows(rows));
   return rows;
 }
@@ -61,7 +66,7 @@ void condition_rows_maker::find_known_rows(const std::vector<bdd>& conditions, s
   rows.assign(conditions.size(), condition_rows());
   for (std::size_t k = 0; k < conditions.size(); ++k) {
     if (conditions[k].node() == nullptr) {
-      rows[k] = made_rows(conditions[k]);
+      rows[k] = rows_of_cover(manager, conditions[k]);
       continue;
     }
     form.clear();
@@ -82,7 +87,7 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
   std::vector<std::size_t> unknown;
   std::vector<std::string> forms;
   find_known_rows(conditions, rows, unknown, forms);
-  const auto make_here = [&](std::size_t j) { return bytes_of_rows(made_rows(conditions[unknown[j]])); };
+  const auto make_here = [&](std::size_t j) { return bytes_of_rows(made_rows(forms[j])); };
   std::vector<std::string> results;
   if (unknown.size() >= conditions_worth_sharing) {
     shared_work::share(kind, forms, make_here, results);
@@ -96,30 +101,40 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
 }
 
 bool condition_rows_maker::help_others() {
-  return shared_work::help(kind, [this](const std::string& serial_form) {
-    std::size_t position = 0;
-    bdd condition;
-    if (!Bdd_read_serial_form(&manager, serial_form, position, condition))
-      throw std::runtime_error("a condition to make rows of is no serial form");
-    return bytes_of_rows(made_rows(condition));
-  });
+  return shared_work::help(kind, [this](const std::string& serial_form) { return bytes_of_rows(made_rows(serial_form)); });
 }
 
-condition_rows condition_rows_maker::made_rows(const bdd& condition) {
+bddpp_manager& condition_rows_maker::cover_manager() {
+  if (covers == nullptr || bdd_node_count(covers.get()) > cover_nodes_at_most)
+    covers = std::make_unique<bddpp_manager>(&manager);
+  return *covers;
+}
+
+condition_rows condition_rows_maker::made_rows(const std::string& serial_form) {
+  bddpp_manager& cube_manager = cover_manager();
+  std::size_t position = 0;
+  bdd condition;
+  if (!Bdd_read_serial_form(&cube_manager, serial_form, position, condition))
+    throw std::runtime_error("a condition to make rows of is no serial form");
+  return rows_of_cover(cube_manager, condition);
+}
+
+condition_rows condition_rows_maker::rows_of_cover(bddpp_manager& cube_manager, const bdd& condition) {
   condition_rows rows;
-  condition_cover(manager, condition, irredundant, 0, cover);
-  for (const bdd& cube : cover) append_column(cube, rows.columns);
+  condition_cover(cube_manager, condition, irredundant, 0, cover);
+  for (const bdd& cube : cover) append_column(cube_manager, cube, rows.columns);
   rows.count = cover.size();
+  cover.clear();
   return rows;
 }
 
 // Bdd_to_literals refuses the constant true, which mentions no input.
-void condition_rows_maker::append_column(const bdd& cube, std::string& columns) {
+void condition_rows_maker::append_column(bddpp_manager& cube_manager, const bdd& cube, std::string& columns) {
   const std::size_t start = columns.size();
   columns.append(input_variables.size(), '-');
-  if (manager.Bdd_is_tautology(cube, 1)) return;
-  literals.assign(manager.nb_vars, 2);
-  manager.Bdd_to_literals(cube, literals.data());
+  if (cube_manager.Bdd_is_tautology(cube, 1)) return;
+  literals.assign(cube_manager.nb_vars, 2);
+  cube_manager.Bdd_to_literals(cube, literals.data());
   for (std::size_t i = 0; i < input_variables.size(); ++i) {
     const long variable = input_variables[i];
     if (variable < 0) continue;
@@ -165,13 +180,21 @@ std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std
   return rows.count;
 }
 
+// A state of hundreds of thousands of transitions would hold the serial
+// forms and the rows of all its conditions three times over, in flight and
+// in the memo: they are made a slice at a time, each slice large enough to
+// share among the threads.
 void kiss_row_renderer::prepare(const std::vector<bdd>& conditions) {
-  unmade.clear();
-  for (const bdd& condition : conditions)
-    if (!rows_of_condition.has(condition)) unmade.push_back(condition);
-  make_rows.make_all(unmade, made);
-  for (std::size_t k = 0; k < unmade.size(); ++k)
-    rows_of_condition.get(unmade[k], [&](const bdd&) { return std::move(made[k]); });
+  constexpr std::size_t slice_conditions = 4096;
+  for (std::size_t first = 0; first < conditions.size(); first += slice_conditions) {
+    const std::size_t last = std::min(conditions.size(), first + slice_conditions);
+    unmade.clear();
+    for (std::size_t k = first; k < last; ++k)
+      if (!rows_of_condition.has(conditions[k])) unmade.push_back(conditions[k]);
+    make_rows.make_all(unmade, made);
+    for (std::size_t k = 0; k < unmade.size(); ++k)
+      rows_of_condition.get(unmade[k], [&](const bdd&) { return std::move(made[k]); });
+  }
   unmade.clear();
   made.clear();
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,17 @@ struct condition_rows {
 /// The rows of a condition, one per cube. Disjoint cubes, so that no input
 /// combination gets two lines, unless the fewer rows of the irredundant
 /// cover are asked for: the conditions of a state are disjoint, so rows of
-/// two transitions still never overlap.
+/// two transitions still never overlap. The covers are made in a manager of
+/// their own, read from the condition's serial form, and emptied past a
+/// bound: the functions a cover makes on the way would otherwise stay in
+/// the state's manager until the state is done, on a state of hundreds of
+/// thousands of conditions gigabytes of them.
 class condition_rows_maker {
  public:
-  condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant);
+  /// The covers' manager is emptied once it holds more than
+  /// `cover_nodes_at_most` nodes.
+  condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number, bool irredundant,
+                       std::size_t cover_nodes_at_most = std::size_t(1) << 20);
   condition_rows operator()(const bdd& condition);
   /// The rows of each of `conditions` into `rows`, those of many
   /// conditions made by this thread and the threads that help.
@@ -44,14 +52,23 @@ class condition_rows_maker {
   bool help_others();
 
  private:
-  condition_rows made_rows(const bdd& condition);
+  /// The rows of the condition whose serial form is `serial_form`.
+  condition_rows made_rows(const std::string& serial_form);
+  /// The rows of the cover of `condition`, a function of `cube_manager`
+  /// (the empty handle's cover reports the fault).
+  condition_rows rows_of_cover(bddpp_manager& cube_manager, const bdd& condition);
+  /// The manager to read a condition in, emptied first when it has grown
+  /// too large.
+  bddpp_manager& cover_manager();
   /// The rows the shared memo has of `conditions` (empty where it has
   /// none), with the positions and serial forms of those it has not.
   void find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
                        std::vector<std::size_t>& unknown, std::vector<std::string>& forms);
-  void append_column(const bdd& cube, std::string& columns);
+  void append_column(bddpp_manager& cube_manager, const bdd& cube, std::string& columns);
 
   bddpp_manager& manager;
+  std::unique_ptr<bddpp_manager> covers;
+  std::size_t cover_nodes_at_most;
   std::vector<long> input_variables;
   bool irredundant;
   std::list<bdd> cover;

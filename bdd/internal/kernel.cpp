@@ -1,6 +1,7 @@
 #include "bdd/internal/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
@@ -102,7 +103,8 @@ void unique_table_base::grow() {
 
 namespace {
 
-std::uint64_t next_manager_serial = 1;
+// Threads make managers of their own at any time.
+std::atomic<std::uint64_t> next_manager_serial{1};
 
 // 8 KiB: a small netlist's whole run fits, and every page of the cache that
 // a run touches costs a page fault, which weighs on runs of a few
@@ -115,7 +117,7 @@ constexpr std::size_t largest_chunk_nodes = std::size_t(1) << 16;
 }  // namespace
 
 bdd_kernel_state::bdd_kernel_state(bddpp_manager* owner)
-    : owner(owner), one(0), zero(0), serial(next_manager_serial++) {
+    : owner(owner), one(0), zero(0), serial(next_manager_serial.fetch_add(1)) {
   grow_cache(0);
   long nothing = 0;
   empty_support = intern_support(&nothing, &nothing);

@@ -241,6 +241,31 @@ TEST(KissRows, RowsMadeWithAThreadThatHelpsAreTheRowsOfTheCover) {
   EXPECT_GT(helped.load(), 0u);
 }
 
+// The covers are made in a manager of their own, emptied whenever it has
+// grown past its bound: before every condition, now and then, or never in
+// this run. The rows stay those of the cover in the condition's manager.
+TEST(KissRows, RowsMadeInAManagerEmptiedOnTheWayAreTheRowsOfTheCover) {
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  std::vector<FSM_input> inputs;
+  for (const std::string& name : names) inputs.push_back(FSM_input(FSM_pure, name));
+  const struct {
+    std::size_t cover_nodes_at_most;
+    unsigned seed;
+  } cases[] = {{0, 1001}, {300, 1002}, {std::size_t(1) << 20, 1003}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cover_nodes_at_most);
+    Automaton automaton(names);
+    condition_rows_maker make_rows(automaton.manager, inputs.data(), static_cast<int>(inputs.size()), true,
+                                   c.cover_nodes_at_most);
+    for (const bdd& condition : random_conditions(automaton, names, c.seed, 200)) {
+      const condition_rows rows = make_rows(condition);
+      const condition_rows expected = rows_made_directly(automaton.manager, names, condition);
+      ASSERT_EQ(rows.count, expected.count);
+      ASSERT_EQ(rows.columns, expected.columns);
+    }
+  }
+}
+
 TEST(KissRows, TextThatIsNoRenderedTransitionIsRefused) {
   struct malformed {
     const char* what;
