@@ -157,26 +157,33 @@ std::size_t input_partitions::partition_memo::held_bytes() const {
          value_vectors.capacity() * sizeof(std::uint64_t);
 }
 
+namespace {
+
+constexpr std::size_t memo_bytes_at_most = std::size_t(64) << 20;
+
+}  // namespace
+
+std::size_t input_partitions::memos_held_bytes() const {
+  std::size_t held = 0;
+  for (const auto& entry : memos) held += entry.second.held_bytes();
+  return held;
+}
+
 // The memos only ever grow between two collections. Past a bound they are
 // emptied, and they keep their storage, which a memo fills again at no
 // cost: growing it anew would copy every part many times.
 input_partitions::partition_memo& input_partitions::memo_of_width(std::size_t width) {
-  constexpr std::size_t memo_bytes_at_most = std::size_t(64) << 20;
   std::size_t used = 0;
-  std::size_t held = 0;
-  for (const auto& entry : memos) {
-    used += entry.second.used_bytes();
-    held += entry.second.held_bytes();
-  }
-  if (held > 2 * memo_bytes_at_most) {
-    memos.clear();
-  } else if (bdd_collections_of(&manager) != memo_collections || used > memo_bytes_at_most) {
+  for (const auto& entry : memos) used += entry.second.used_bytes();
+  if (bdd_collections_of(&manager) != memo_collections || used > memo_bytes_at_most) {
     for (auto& entry : memos) entry.second.clear();
   }
   memo_collections = bdd_collections_of(&manager);
   return memos.try_emplace(width, width).first->second;
 }
 
+// Memos that one large state made too large for the next are freed as soon
+// as its parts are out, before its transitions are made and written.
 void input_partitions::solve(const std::vector<tagged_function>& functions, solved_state& solution) {
   memo = &memo_of_width(functions.size());
   const part_range top = partition_of(functions.data(), 0);
@@ -187,6 +194,10 @@ void input_partitions::solve(const std::vector<tagged_function>& functions, solv
     solution.conditions.push_back(part.condition);
     const auto first = memo->value_vectors.begin() + part.values * memo->value_words;
     solution.values.insert(solution.values.end(), first, first + memo->value_words);
+  }
+  if (memos_held_bytes() > 2 * memo_bytes_at_most) {
+    memos.clear();
+    memo = nullptr;
   }
 }
 

@@ -55,10 +55,13 @@ class input_partitions {
     std::size_t count;
   };
   /// The part of the inputs where some functions take one value vector.
+  /// Packed to 12 bytes: a large state's memo holds tens of millions.
+#pragma pack(push, 4)
   struct input_part {
     tagged_function condition;
     std::uint32_t values;  ///< number of its vector of values in the memo
   };
+#pragma pack(pop)
 
   /// The parts of the functions, `depth` that of the recursion, 0 for a
   /// state's functions.
@@ -111,6 +114,8 @@ class input_partitions {
   /// The memo of the functions of `width`, emptied first when a collection
   /// has happened since the memos were filled or they take too much.
   partition_memo& memo_of_width(std::size_t width);
+  /// The storage every memo holds.
+  std::size_t memos_held_bytes() const;
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
   // The cofactors of each depth of partition_of's recursion, kept from call
