@@ -4,22 +4,30 @@
 // An array that only grows at its end, held in chunks of a fixed number of
 // elements. Growing never moves what it holds: a vector that doubles holds
 // its elements three times over while it moves them, which on the memo of
-// one large state is gigabytes. Emptying it keeps the chunks for the next
-// fill.
+// one large state is gigabytes. The chunks are mapped from the system, so
+// that freeing the array gives them back at once; emptying it keeps them
+// for the next fill. Elements are plain data, zero until written.
+
+#include "util/mapped_block.h"
 
 #include <cstddef>
-#include <memory>
+#include <type_traits>
 #include <vector>
 
 template <typename T>
 class chunked_array {
+  static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_default_constructible<T>::value,
+                "the chunks hold plain data");
+
  public:
   std::size_t size() const { return count; }
-  T& operator[](std::size_t i) { return chunks[i >> chunk_shift][i & chunk_mask]; }
-  const T& operator[](std::size_t i) const { return chunks[i >> chunk_shift][i & chunk_mask]; }
+  T& operator[](std::size_t i) { return static_cast<T*>(chunks[i >> chunk_shift].data())[i & chunk_mask]; }
+  const T& operator[](std::size_t i) const {
+    return static_cast<const T*>(chunks[i >> chunk_shift].data())[i & chunk_mask];
+  }
 
   void push_back(const T& value) {
-    if ((count >> chunk_shift) == chunks.size()) chunks.emplace_back(new T[chunk_elements]);
+    if ((count >> chunk_shift) == chunks.size()) chunks.emplace_back(chunk_elements * sizeof(T));
     (*this)[count++] = value;
   }
   /// Empties the array, which keeps its chunks.
@@ -28,11 +36,12 @@ class chunked_array {
   std::size_t held_bytes() const { return chunks.size() * chunk_elements * sizeof(T); }
 
  private:
-  static constexpr unsigned chunk_shift = 14;
+  // Chunks of a megabyte or so: few mappings for gigabytes of memo.
+  static constexpr unsigned chunk_shift = 16;
   static constexpr std::size_t chunk_elements = std::size_t(1) << chunk_shift;
   static constexpr std::size_t chunk_mask = chunk_elements - 1;
 
-  std::vector<std::unique_ptr<T[]>> chunks;
+  std::vector<mapped_block> chunks;
   std::size_t count = 0;
 };
 

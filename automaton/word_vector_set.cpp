@@ -7,7 +7,7 @@ namespace {
 constexpr std::size_t smallest_table = 64;
 // A chunk holds as many vectors as fit in this many words, a power of two
 // of them, and at most that many vectors of no words.
-constexpr unsigned chunk_words_shift = 14;
+constexpr unsigned chunk_words_shift = 17;
 constexpr std::size_t chunk_words = std::size_t(1) << chunk_words_shift;
 
 }  // namespace
@@ -56,8 +56,9 @@ std::size_t word_vector_set::number_of(const word* words, std::uint64_t hash) co
 
 std::size_t word_vector_set::add(const word* words, std::uint64_t hash) {
   const std::size_t number = hashes.size();
-  if ((number >> chunk_shift) == chunks.size()) chunks.emplace_back(new word[(chunk_mask + 1) * width]);
-  std::copy(words, words + width, chunks[number >> chunk_shift].get() + (number & chunk_mask) * width);
+  if ((number >> chunk_shift) == chunks.size()) chunks.emplace_back((chunk_mask + 1) * width * sizeof(word));
+  word* place_in_chunk = static_cast<word*>(chunks[number >> chunk_shift].data()) + (number & chunk_mask) * width;
+  std::copy(words, words + width, place_in_chunk);
   hashes.push_back(hash);
   if (2 * hashes.size() > table.size())
     grow_table();

@@ -3,13 +3,15 @@
 
 // Vectors of machine words, all of one width, numbered in order of addition:
 // the memo of a recursion that meets the same vectors many times. The
-// vectors lie side by side in chunks that growing never moves, and an
+// vectors lie side by side in chunks that growing never moves, mapped from
+// the system so that freeing the set gives them back at once, and an
 // open-addressing table at most half full finds them by hash; emptying the
 // set keeps all that storage for the next run.
 
+#include "util/mapped_block.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class word_vector_set {
@@ -34,7 +36,7 @@ class word_vector_set {
   std::size_t add(const word* words, std::uint64_t hash);
   /// The words of vector `number`.
   const word* words_of(std::size_t number) const {
-    return chunks[number >> chunk_shift].get() + (number & chunk_mask) * width;
+    return static_cast<const word*>(chunks[number >> chunk_shift].data()) + (number & chunk_mask) * width;
   }
 
  private:
@@ -49,7 +51,7 @@ class word_vector_set {
   // 2^chunk_shift vectors a chunk.
   unsigned chunk_shift = 0;
   std::size_t chunk_mask = 0;
-  std::vector<std::unique_ptr<word[]>> chunks;
+  std::vector<mapped_block> chunks;
   std::vector<std::uint64_t> hashes;  // by number
   std::vector<slot> table;            // a power of two slots, or none
 };

@@ -49,7 +49,7 @@ TEST(WordVectorSet, EveryVectorIsNumberedOnceInOrderOfAddition) {
   const struct {
     std::size_t width;
     int count;
-  } cases[] = {{0, 20000}, {1, 20000}, {2, 20000}, {7, 20000}, {16385, 40}};
+  } cases[] = {{0, 20000}, {1, 20000}, {2, 20000}, {7, 20000}, {131073, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     set.clear(c.width);
