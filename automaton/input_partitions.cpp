@@ -107,7 +107,7 @@ input_partitions::part_range input_partitions::merged_partition(const tagged_fun
   const part_range low = partition_of(level.low.data(), depth + 1);
   const part_range high = partition_of(level.high.data(), depth + 1);
   // position_in_high is -1 everywhere between two merges.
-  chunked_array<input_part>& parts = memo->parts;
+  part_list& parts = memo->parts;
   position_in_high.resize(memo->value_count, -1);
   for (std::size_t k = 0; k < high.count; ++k) position_in_high[parts[high.first + k].values] = static_cast<long>(k);
   const tagged_function zero = tag_of(manager.Bdd_zero());
@@ -149,7 +149,7 @@ void input_partitions::partition_memo::clear() {
 
 std::size_t input_partitions::partition_memo::used_bytes() const {
   return vectors.size() * (width * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
-         parts.size() * sizeof(input_part) + value_vectors.size() * sizeof(std::uint64_t);
+         parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) + value_vectors.size() * sizeof(std::uint64_t);
 }
 
 std::size_t input_partitions::partition_memo::held_bytes() const {
@@ -190,7 +190,7 @@ void input_partitions::solve(const std::vector<tagged_function>& functions, solv
   solution.conditions.clear();
   solution.values.clear();
   for (std::size_t k = 0; k < top.count; ++k) {
-    const input_part& part = memo->parts[top.first + k];
+    const input_part part = memo->parts[top.first + k];
     solution.conditions.push_back(part.condition);
     const auto first = memo->value_vectors.begin() + part.values * memo->value_words;
     solution.values.insert(solution.values.end(), first, first + memo->value_words);

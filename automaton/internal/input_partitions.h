@@ -55,13 +55,27 @@ class input_partitions {
     std::size_t count;
   };
   /// The part of the inputs where some functions take one value vector.
-  /// Packed to 12 bytes: a large state's memo holds tens of millions.
-#pragma pack(push, 4)
   struct input_part {
     tagged_function condition;
     std::uint32_t values;  ///< number of its vector of values in the memo
   };
-#pragma pack(pop)
+  /// Parts as two arrays, 12 bytes a part: a large state's memo holds tens
+  /// of millions.
+  struct part_list {
+    std::size_t size() const { return conditions.size(); }
+    input_part operator[](std::size_t i) const { return {conditions[i], values[i]}; }
+    void push_back(const input_part& part) {
+      conditions.push_back(part.condition);
+      values.push_back(part.values);
+    }
+    void clear() {
+      conditions.clear();
+      values.clear();
+    }
+    std::size_t held_bytes() const { return conditions.held_bytes() + values.held_bytes(); }
+    chunked_array<tagged_function> conditions;
+    chunked_array<std::uint32_t> values;
+  };
 
   /// The parts of the functions, `depth` that of the recursion, 0 for a
   /// state's functions.
@@ -102,7 +116,7 @@ class input_partitions {
     std::size_t value_words;
     word_vector_set vectors;
     chunked_array<part_range> ranges;
-    chunked_array<input_part> parts;
+    part_list parts;
     std::size_t value_count = 0;
     std::vector<std::uint64_t> value_vectors;
   };
