@@ -149,7 +149,8 @@ void input_partitions::partition_memo::clear() {
 
 std::size_t input_partitions::partition_memo::used_bytes() const {
   return vectors.size() * (width * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
-         parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) + value_vectors.size() * sizeof(std::uint64_t);
+         parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) +
+         value_vectors.size() * sizeof(std::uint64_t);
 }
 
 std::size_t input_partitions::partition_memo::held_bytes() const {

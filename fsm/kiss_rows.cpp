@@ -101,7 +101,8 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
 }
 
 bool condition_rows_maker::help_others() {
-  return shared_work::help(kind, [this](const std::string& serial_form) { return bytes_of_rows(made_rows(serial_form)); });
+  return shared_work::help(kind,
+                           [this](const std::string& serial_form) { return bytes_of_rows(made_rows(serial_form)); });
 }
 
 bddpp_manager& condition_rows_maker::cover_manager() {
