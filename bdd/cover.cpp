@@ -1,5 +1,6 @@
 #include "bdd/bddpp.h"
 
+#include "bdd/irredundant_covers.h"
 #include "bdd/internal/cube_expansion.h"
 #include "bdd/internal/kernel.h"
 #include "bdd/internal/large_primes.h"
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <iostream>
 #include <iterator>
-#include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,96 +67,17 @@ void split_essential(bddpp_manager* m, const bdd& f, const std::list<bdd>& prime
   }
 }
 
-// The recursion of Minato and Morreale on an interval [lower, upper] of
-// functions: the products whose literal on the top variable x is !x, then
-// those with x, then those free of x, each part built on what the others
-// leave to cover. Results are shared by the pair of handles.
-class irredundant_cover_builder {
- public:
-  explicit irredundant_cover_builder(bddpp_manager* m) : m(m) {}
-
-  struct part {
-    std::vector<bdd> products;
-    bdd function;  // the OR of the products
-  };
-
-  const part& build(const bdd& lower, const bdd& upper) {
-    const key pair{bdd_internal::edge_of(lower), bdd_internal::edge_of(upper)};
-    auto found = memo.find(pair);
-    if (found != memo.end()) return found->second;
-    part result;
-    if (m->Bdd_is_tautology(lower, 0)) {
-      result.function = m->Bdd_zero();
-    } else if (m->Bdd_is_tautology(upper, 1)) {
-      result.products.push_back(m->Bdd_one());
-      result.function = m->Bdd_one();
-    } else {
-      result = split_on_top_variable(lower, upper);
-    }
-    return memo.emplace(pair, std::move(result)).first->second;
-  }
-
- private:
-  using key = std::pair<bdd_internal::edge, bdd_internal::edge>;
-  struct key_hash {
-    std::size_t operator()(const key& pair) const {
-      std::uint64_t h = pair.first * 0x9E3779B97F4A7C15ull;
-      h ^= pair.second * 0xC2B2AE3D27D4EB4Full;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-
-  long top_index(const bdd& f) { return m->Bdd_is_tautology(f) ? -1 : m->Bdd_if_index(f); }
-
-  bdd cofactor(const bdd& f, long index, bool value) {
-    if (top_index(f) != index) return f;
-    return value ? m->Bdd_then(f) : m->Bdd_else(f);
-  }
-
-  // The product of the literal of the variable at `index` (its complement
-  // when not `positive`) and `product`, whose variables all lie below: the
-  // one node on top of it.
-  bdd with_literal(long index, bool positive, const bdd& product) {
-    const bdd_internal::edge rest = bdd_internal::edge_of(product);
-    const bdd_internal::edge zero = m->kernel->zero;
-    const long id = m->id_of_index[index];
-    return bdd_internal::handle_of(m, positive ? bdd_internal::make_node(m, id, rest, zero)
-                                               : bdd_internal::make_node(m, id, zero, rest));
-  }
-
-  part split_on_top_variable(const bdd& lower, const bdd& upper) {
-    const long lower_top = top_index(lower);
-    const long upper_top = top_index(upper);
-    const long x = lower_top < 0 ? upper_top : (upper_top < 0 ? lower_top : std::min(lower_top, upper_top));
-    const bdd lower0 = cofactor(lower, x, false), lower1 = cofactor(lower, x, true);
-    const bdd upper0 = cofactor(upper, x, false), upper1 = cofactor(upper, x, true);
-    // The memo's entries stay where they are as it grows.
-    const part& negative = build(m->Bdd_and(lower0, m->Bdd_not(upper1)), upper0);
-    const part& positive = build(m->Bdd_and(lower1, m->Bdd_not(upper0)), upper1);
-    const bdd rest = m->Bdd_or(m->Bdd_and(lower0, m->Bdd_not(negative.function)),
-                               m->Bdd_and(lower1, m->Bdd_not(positive.function)));
-    const part& free = build(rest, m->Bdd_and(upper0, upper1));
-    const bdd literal = m->Bdd_var_by_index(x);
-    part result;
-    result.products.reserve(negative.products.size() + positive.products.size() + free.products.size());
-    for (const bdd& product : negative.products) result.products.push_back(with_literal(x, false, product));
-    for (const bdd& product : positive.products) result.products.push_back(with_literal(x, true, product));
-    result.products.insert(result.products.end(), free.products.begin(), free.products.end());
-    result.function = m->Bdd_or(m->Bdd_ite(literal, positive.function, negative.function), free.function);
-    return result;
-  }
-
-  bddpp_manager* m;
-  std::unordered_map<key, part, key_hash> memo;
-};
-
 }  // namespace
 
 void bddpp_manager::Bdd_irredundant_cover(const bdd& f, std::list<bdd>& cover) {
   if (!belongs_to(this, f)) bad_handle_error("Bdd_irredundant_cover", f);
-  irredundant_cover_builder builder(this);
-  const std::vector<bdd>& products = builder.build(f, f).products;
-  cover.assign(products.begin(), products.end());
+  irredundant_covers covers(this);
+  cover.clear();
+  std::vector<int> product;
+  covers.visit_products(f, [&](const std::vector<int>& literals) {
+    product = literals;
+    cover.push_back(Literals_to_bdd(product.data()));
+  });
 }
 
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int type) {

@@ -106,8 +106,10 @@ bool condition_rows_maker::help_others() {
 }
 
 bddpp_manager& condition_rows_maker::cover_manager() {
-  if (covers == nullptr || bdd_node_count(covers.get()) > cover_nodes_at_most)
-    covers = std::make_unique<bddpp_manager>(&manager);
+  if (covers != nullptr && bdd_node_count(covers.get()) <= cover_nodes_at_most) return *covers;
+  irredundant_covers_made.reset();
+  covers = std::make_unique<bddpp_manager>(&manager);
+  irredundant_covers_made = std::make_unique<irredundant_covers>(covers.get());
   return *covers;
 }
 
@@ -117,7 +119,15 @@ condition_rows condition_rows_maker::made_rows(const std::string& serial_form) {
   bdd condition;
   if (!Bdd_read_serial_form(&cube_manager, serial_form, position, condition))
     throw std::runtime_error("a condition to make rows of is no serial form");
+  if (irredundant) return rows_of_irredundant_cover(condition);
   return rows_of_cover(cube_manager, condition);
+}
+
+condition_rows condition_rows_maker::rows_of_irredundant_cover(const bdd& condition) {
+  condition_rows rows;
+  rows.count = irredundant_covers_made->visit_products(
+      condition, [&](const std::vector<int>& product) { append_column(product, rows.columns); });
+  return rows;
 }
 
 condition_rows condition_rows_maker::rows_of_cover(bddpp_manager& cube_manager, const bdd& condition) {
@@ -131,16 +141,15 @@ condition_rows condition_rows_maker::rows_of_cover(bddpp_manager& cube_manager, 
 
 // Bdd_to_literals refuses the constant true, which mentions no input.
 void condition_rows_maker::append_column(bddpp_manager& cube_manager, const bdd& cube, std::string& columns) {
-  const std::size_t start = columns.size();
-  columns.append(input_variables.size(), '-');
-  if (cube_manager.Bdd_is_tautology(cube, 1)) return;
   literals.assign(cube_manager.nb_vars, 2);
-  cube_manager.Bdd_to_literals(cube, literals.data());
-  for (std::size_t i = 0; i < input_variables.size(); ++i) {
-    const long variable = input_variables[i];
-    if (variable < 0) continue;
-    if (literals[variable] == 0) columns[start + i] = '0';
-    if (literals[variable] == 1) columns[start + i] = '1';
+  if (!cube_manager.Bdd_is_tautology(cube, 1)) cube_manager.Bdd_to_literals(cube, literals.data());
+  append_column(literals, columns);
+}
+
+void condition_rows_maker::append_column(const std::vector<int>& product, std::string& columns) const {
+  for (const long variable : input_variables) {
+    const int literal = variable < 0 ? 2 : product[variable];
+    columns += literal == 0 ? '0' : (literal == 1 ? '1' : '-');
   }
 }
 

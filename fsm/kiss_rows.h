@@ -9,6 +9,7 @@
 // once, and the input columns of each row.
 
 #include "bdd/bddpp.h"
+#include "bdd/irredundant_covers.h"
 #include "fsm/FSM.h"
 #include "fsm/internal/bdd_memo.h"
 
@@ -57,6 +58,9 @@ class condition_rows_maker {
   /// The rows of the cover of `condition`, a function of `cube_manager`
   /// (the empty handle's cover reports the fault).
   condition_rows rows_of_cover(bddpp_manager& cube_manager, const bdd& condition);
+  /// The rows of the irredundant cover of `condition`, a function of the
+  /// covers' manager.
+  condition_rows rows_of_irredundant_cover(const bdd& condition);
   /// The manager to read a condition in, emptied first when it has grown
   /// too large.
   bddpp_manager& cover_manager();
@@ -65,9 +69,13 @@ class condition_rows_maker {
   void find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
                        std::vector<std::size_t>& unknown, std::vector<std::string>& forms);
   void append_column(bddpp_manager& cube_manager, const bdd& cube, std::string& columns);
+  /// The column of the product whose literals, by variable index, are
+  /// `product`.
+  void append_column(const std::vector<int>& product, std::string& columns) const;
 
   bddpp_manager& manager;
   std::unique_ptr<bddpp_manager> covers;
+  std::unique_ptr<irredundant_covers> irredundant_covers_made;
   std::size_t cover_nodes_at_most;
   std::vector<long> input_variables;
   bool irredundant;
