@@ -1,4 +1,5 @@
 #include "bdd/bddpp.h"
+#include "bdd/collector.h"
 
 #include "support/run_process.h"
 #include "truth_table.h"
@@ -435,6 +436,23 @@ TEST(BddOperations, IsomorpheCarriesFunctionsIntoACopiedManager) {
     EXPECT_TRUE(Bdd_isomorphe(&v.m, &v.m, r.f) == r.f);
   }
   EXPECT_TRUE(Bdd_isomorphe(&copy, &v.m, bdd()) == bdd());
+}
+
+// A collection of the source frees nodes whose slots the next functions
+// take: what was carried over from a slot is not what it holds now.
+TEST(BddOperations, IsomorpheCarriesTheFunctionASlotHoldsAfterACollection) {
+  const int n = 3;
+  Variables v(n);
+  bddpp_manager copy(&v.m);
+  bdd_collector collector(&v.m);
+  bdd f = v.m.Bdd_and(v.x[0], v.x[1]);
+  const bdd_node* slot = f.node();
+  EXPECT_EQ(truth_table(Bdd_isomorphe(&copy, &v.m, f), n), truth_table(f, n));
+  f = bdd();
+  collector.collect();
+  const bdd g = v.m.Bdd_or(v.x[0], v.x[1]);
+  ASSERT_EQ(g.node(), slot) << "the fixture expects the freed slot to be taken again";
+  EXPECT_EQ(truth_table(Bdd_isomorphe(&copy, &v.m, g), n), truth_table(g, n));
 }
 
 // Deep graphs: the kernels recurse once per variable, never once per node
