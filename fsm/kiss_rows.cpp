@@ -41,23 +41,32 @@ condition_rows rows_of_bytes(const std::string& bytes) {
 }  // namespace
 
 condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_input* inputs, int inputs_number,
-                                           bool irredundant, std::size_t cover_nodes_at_most)
+                                           bool irredundant, std::size_t cover_nodes_at_most,
+                                           shared_memo* rows_memo)
     : manager(manager),
       cover_nodes_at_most(cover_nodes_at_most),
       input_variables(inputs_number, -1),
       irredundant(irredundant) {
   for (int i = 0; i < inputs_number; ++i) input_variables[i] = manager.Index_var_by_name(inputs[i].my_name());
   kind = kind_of_rows(irredundant, input_variables);
-  shared = &shared_memo::named(kind);
+  shared = rows_memo != nullptr ? rows_memo : &shared_memo::named(kind);
 }
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
   if (condition.node() == nullptr) return rows_of_cover(manager, condition);
+  if (!lookups.due()) {
+    lookups.skipped();
+    return rows_of_condition_carried(condition);
+  }
   form.clear();
   Bdd_append_serial_form(condition, form);
-  if (shared->find(form, kept)) return rows_of_bytes(kept);
+  const bool found = shared->find(form, kept);
+  if (found) {
+    lookups.looked_up(true, true);
+    return rows_of_bytes(kept);
+  }
   condition_rows rows = made_rows(form);
-  shared->add(form, bytes_of_rows(rows));
+  lookups.looked_up(false, shared->add(form, bytes_of_rows(rows)));
   return rows;
 }
 
@@ -121,6 +130,13 @@ condition_rows condition_rows_maker::made_rows(const std::string& serial_form) {
     throw std::runtime_error("a condition to make rows of is no serial form");
   if (irredundant) return rows_of_irredundant_cover(condition);
   return rows_of_cover(cube_manager, condition);
+}
+
+condition_rows condition_rows_maker::rows_of_condition_carried(const bdd& condition) {
+  bddpp_manager& cube_manager = cover_manager();
+  const bdd carried = Bdd_isomorphe(&cube_manager, &manager, condition);
+  if (irredundant) return rows_of_irredundant_cover(carried);
+  return rows_of_cover(cube_manager, carried);
 }
 
 condition_rows condition_rows_maker::rows_of_irredundant_cover(const bdd& condition) {

@@ -26,11 +26,12 @@ bool shared_memo::find(const std::string& key, std::string& value) {
   return true;
 }
 
-void shared_memo::add(const std::string& key, const std::string& value) {
+bool shared_memo::add(const std::string& key, const std::string& value) {
   // The entry's bytes with what a node of the table costs besides.
   const std::size_t entry_bytes = key.size() + value.size() + 96;
-  if (bytes.load(std::memory_order_relaxed) + entry_bytes > most_bytes) return;
+  if (bytes.load(std::memory_order_relaxed) + entry_bytes > most_bytes) return false;
   shard& place = shard_of(key);
   const std::lock_guard<std::mutex> held(place.lock);
   if (place.values.emplace(key, value).second) bytes.fetch_add(entry_bytes, std::memory_order_relaxed);
+  return true;
 }

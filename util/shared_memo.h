@@ -19,16 +19,19 @@ class shared_memo {
   /// process lives. The name says what the values are computed by: the
   /// value of a key must be the same whoever computes it.
   static shared_memo& named(const std::string& name);
+  /// A memo of its own that keeps at most `most_bytes`.
+  explicit shared_memo(std::size_t most_bytes = std::size_t(64) << 20) : most_bytes(most_bytes) {}
 
   /// The value kept for `key`, when there is one.
   bool find(const std::string& key, std::string& value);
   /// Keeps `value` for `key` while what the memo keeps stays within its
-  /// bound; the first keys met are the ones met most.
-  void add(const std::string& key, const std::string& value);
+  /// bound; the first keys met are the ones met most. False when the memo
+  /// is full.
+  bool add(const std::string& key, const std::string& value);
 
  private:
   static constexpr std::size_t shard_count = 64;
-  static constexpr std::size_t most_bytes = std::size_t(64) << 20;
+  const std::size_t most_bytes;
   struct shard {
     std::mutex lock;
     std::unordered_map<std::string, std::string> values;

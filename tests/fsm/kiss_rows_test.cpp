@@ -1,9 +1,11 @@
 // The KISS2 rows made where a state is expanded, their state numbers filled
 // in later, against the table the writer makes from the transitions.
 
+#include "bdd/collector.h"
 #include "fsm/FSM.h"
 #include "fsm/automaton_writer.h"
 #include "fsm/kiss_rows.h"
+#include "util/shared_memo.h"
 #include "util/shared_work.h"
 
 #include "automata.h"
@@ -173,9 +175,9 @@ TEST(KissRows, RowsMadeInOneManagerServeAnotherOfTheSameKindOnly) {
 // The cover's cubes as columns over `inputs`, in the cover's order: what
 // the rows of a condition are, made without any memo.
 condition_rows rows_made_directly(bddpp_manager& manager, const std::vector<std::string>& inputs,
-                                  const bdd& condition) {
+                                  const bdd& condition, bool irredundant = true) {
   std::list<bdd> cover;
-  condition_cover(manager, condition, true, 0, cover);
+  condition_cover(manager, condition, irredundant, 0, cover);
   condition_rows rows;
   for (const bdd& cube : cover) {
     std::vector<int> literals(manager.nb_vars, 2);
@@ -251,7 +253,7 @@ TEST(KissRows, RowsMadeInAManagerEmptiedOnTheWayAreTheRowsOfTheCover) {
   const struct {
     std::size_t cover_nodes_at_most;
     unsigned seed;
-  } cases[] = {{0, 1001}, {300, 1002}, {std::size_t(1) << 20, 1003}};
+  } cases[] = {{0, 1001}, {300, 1002}, {std::size_t(1) << 16, 1003}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cover_nodes_at_most);
     Automaton automaton(names);
@@ -262,6 +264,34 @@ TEST(KissRows, RowsMadeInAManagerEmptiedOnTheWayAreTheRowsOfTheCover) {
       const condition_rows expected = rows_made_directly(automaton.manager, names, condition);
       ASSERT_EQ(rows.count, expected.count);
       ASSERT_EQ(rows.columns, expected.columns);
+    }
+  }
+}
+
+// A memo that keeps nothing and finds nothing is soon no longer asked: the
+// conditions are then carried into the covers' manager as they are, also
+// after their manager collected and its freed nodes hold other functions.
+TEST(KissRows, RowsMadeWithoutLookingUpAFullMemoAreTheRowsOfTheCover) {
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g"};
+  std::vector<FSM_input> inputs;
+  for (const std::string& name : names) inputs.push_back(FSM_input(FSM_pure, name));
+  for (const bool irredundant : {true, false}) {
+    SCOPED_TRACE(irredundant);
+    Automaton automaton(names);
+    shared_memo full(0);
+    condition_rows_maker make_rows(automaton.manager, inputs.data(), static_cast<int>(inputs.size()), irredundant,
+                                   std::size_t(1) << 16, &full);
+    bdd_collector collector(&automaton.manager);
+    for (unsigned round = 0; round < 2; ++round) {
+      const std::vector<bdd> conditions =
+          random_conditions(automaton, names, 2001 + round, 3 * memo_lookups::window / 2);
+      for (const bdd& condition : conditions) {
+        const condition_rows rows = make_rows(condition);
+        const condition_rows expected = rows_made_directly(automaton.manager, names, condition, irredundant);
+        ASSERT_EQ(rows.count, expected.count);
+        ASSERT_EQ(rows.columns, expected.columns);
+      }
+      collector.collect();
     }
   }
 }
