@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -65,7 +66,7 @@ condition_rows condition_rows_maker::operator()(const bdd& condition) {
     lookups.looked_up(true, true);
     return rows_of_bytes(kept);
   }
-  condition_rows rows = made_rows(form);
+  condition_rows rows = rows_of_condition_carried(condition);
   lookups.looked_up(false, shared->add(form, bytes_of_rows(rows)));
   return rows;
 }
@@ -79,39 +80,70 @@ void condition_rows_maker::find_known_rows(const std::vector<bdd>& conditions, s
       continue;
     }
     form.clear();
-    Bdd_append_serial_form(conditions[k], form);
-    if (shared->find(form, kept)) {
-      rows[k] = rows_of_bytes(kept);
-      continue;
+    if (lookups.due()) {
+      Bdd_append_serial_form(conditions[k], form);
+      if (shared->find(form, kept)) {
+        lookups.looked_up(true, true);
+        rows[k] = rows_of_bytes(kept);
+        continue;
+      }
+    } else {
+      lookups.skipped();
     }
     unknown.push_back(k);
     forms.push_back(form);
   }
 }
 
-// Sharing pays for the serial forms the helpers read back only when the
-// conditions without rows are many.
+namespace {
+
+// A condition a helping thread makes the rows of: the address of its
+// handle, which the helper reads in place, in the poster's manager. The
+// poster keeps the handles, and makes no node, until every item is done;
+// the nodes a helper reads never change once made.
+std::string reference_to(const bdd& condition) {
+  const bdd* address = &condition;
+  std::string bytes(sizeof address, '\0');
+  std::memcpy(&bytes[0], &address, sizeof address);
+  return bytes;
+}
+
+const bdd& condition_referenced(const std::string& bytes) {
+  const bdd* address = nullptr;
+  if (bytes.size() != sizeof address) throw std::runtime_error("a condition to make rows of is no reference");
+  std::memcpy(&address, bytes.data(), sizeof address);
+  return *address;
+}
+
+}  // namespace
+
+// Sharing pays for the items the helpers take only when the conditions
+// without rows are many.
 void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows) {
   constexpr std::size_t conditions_worth_sharing = 16;
   std::vector<std::size_t> unknown;
-  std::vector<std::string> forms;
+  std::vector<std::string> forms;  // empty for the conditions not looked up
   find_known_rows(conditions, rows, unknown, forms);
-  const auto make_here = [&](std::size_t j) { return bytes_of_rows(made_rows(forms[j])); };
+  const auto make_here = [&](std::size_t j) { return bytes_of_rows(rows_of_condition_carried(conditions[unknown[j]])); };
   std::vector<std::string> results;
   if (unknown.size() >= conditions_worth_sharing) {
-    shared_work::share(kind, forms, make_here, results);
+    std::vector<std::string> items;
+    items.reserve(unknown.size());
+    for (std::size_t k : unknown) items.push_back(reference_to(conditions[k]));
+    shared_work::share(kind, items, make_here, results);
   } else {
     for (std::size_t j = 0; j < unknown.size(); ++j) results.push_back(make_here(j));
   }
   for (std::size_t j = 0; j < unknown.size(); ++j) {
     rows[unknown[j]] = rows_of_bytes(results[j]);
-    shared->add(forms[j], results[j]);
+    if (!forms[j].empty()) lookups.looked_up(false, shared->add(forms[j], results[j]));
   }
 }
 
 bool condition_rows_maker::help_others() {
-  return shared_work::help(kind,
-                           [this](const std::string& serial_form) { return bytes_of_rows(made_rows(serial_form)); });
+  return shared_work::help(kind, [this](const std::string& item) {
+    return bytes_of_rows(rows_of_condition_carried(condition_referenced(item)));
+  });
 }
 
 bddpp_manager& condition_rows_maker::cover_manager() {
@@ -122,19 +154,9 @@ bddpp_manager& condition_rows_maker::cover_manager() {
   return *covers;
 }
 
-condition_rows condition_rows_maker::made_rows(const std::string& serial_form) {
-  bddpp_manager& cube_manager = cover_manager();
-  std::size_t position = 0;
-  bdd condition;
-  if (!Bdd_read_serial_form(&cube_manager, serial_form, position, condition))
-    throw std::runtime_error("a condition to make rows of is no serial form");
-  if (irredundant) return rows_of_irredundant_cover(condition);
-  return rows_of_cover(cube_manager, condition);
-}
-
 condition_rows condition_rows_maker::rows_of_condition_carried(const bdd& condition) {
   bddpp_manager& cube_manager = cover_manager();
-  const bdd carried = Bdd_isomorphe(&cube_manager, &manager, condition);
+  const bdd carried = Bdd_isomorphe(&cube_manager, condition.manager_ref(), condition);
   if (irredundant) return rows_of_irredundant_cover(carried);
   return rows_of_cover(cube_manager, carried);
 }

@@ -35,7 +35,7 @@ struct condition_rows {
 /// combination gets two lines, unless the fewer rows of the irredundant
 /// cover are asked for: the conditions of a state are disjoint, so rows of
 /// two transitions still never overlap. The covers are made in a manager of
-/// their own, read from the condition's serial form, and emptied past a
+/// their own, into which the condition is carried, and emptied past a
 /// bound: the functions a cover makes on the way would otherwise stay in
 /// the state's manager until the state is done, on a state of hundreds of
 /// thousands of conditions gigabytes of them.
@@ -52,15 +52,14 @@ class condition_rows_maker {
   /// The rows of each of `conditions` into `rows`, those of many
   /// conditions made by this thread and the threads that help.
   void make_all(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows);
-  /// Makes, in this manager, rows that another thread's make_all of the
-  /// same kind posted; false when there were none.
+  /// Makes, in this thread's covers' manager, rows that another thread's
+  /// make_all of the same kind posted, reading the conditions in that
+  /// thread's manager; false when there were none.
   bool help_others();
 
  private:
-  /// The rows of the condition whose serial form is `serial_form`.
-  condition_rows made_rows(const std::string& serial_form);
-  /// The rows of `condition`, carried into the covers' manager without
-  /// its serial form.
+  /// The rows of `condition`, of this manager or of a thread's that waits
+  /// for them, carried into the covers' manager.
   condition_rows rows_of_condition_carried(const bdd& condition);
   /// The rows of the cover of `condition`, a function of `cube_manager`
   /// (the empty handle's cover reports the fault).
@@ -68,11 +67,12 @@ class condition_rows_maker {
   /// The rows of the irredundant cover of `condition`, a function of the
   /// covers' manager.
   condition_rows rows_of_irredundant_cover(const bdd& condition);
-  /// The manager to read a condition in, emptied first when it has grown
-  /// too large.
+  /// The manager to carry a condition into, emptied first when it has
+  /// grown too large.
   bddpp_manager& cover_manager();
   /// The rows the shared memo has of `conditions` (empty where it has
-  /// none), with the positions and serial forms of those it has not.
+  /// none), with the positions and serial forms of those it has not (an
+  /// empty form for those it was not asked about).
   void find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
                        std::vector<std::size_t>& unknown, std::vector<std::string>& forms);
   void append_column(bddpp_manager& cube_manager, const bdd& cube, std::string& columns);
@@ -89,7 +89,7 @@ class condition_rows_maker {
   std::list<bdd> cover;
   std::vector<int> literals;
   // The rows every thread made, by the condition's serial form, and what
-  // they depend on besides it.
+  // they depend on besides it; the kind also names the work shared.
   std::string kind;
   shared_memo* shared;
   memo_lookups lookups;

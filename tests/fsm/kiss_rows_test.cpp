@@ -210,8 +210,8 @@ std::vector<bdd> random_conditions(Automaton& automaton, const std::vector<std::
 }
 
 // A thread with a manager of its own makes a share of the rows of a
-// state's conditions from their serial forms: the rows are those this
-// manager's cover gives.
+// state's conditions, reading them in the poster's manager: the rows are
+// those the poster's cover gives.
 TEST(KissRows, RowsMadeWithAThreadThatHelpsAreTheRowsOfTheCover) {
   const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
   std::vector<FSM_input> inputs;
