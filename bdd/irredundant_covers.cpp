@@ -2,6 +2,7 @@
 
 #include "bdd/internal/kernel.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {

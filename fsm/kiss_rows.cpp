@@ -124,7 +124,9 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
   std::vector<std::size_t> unknown;
   std::vector<std::string> forms;  // empty for the conditions not looked up
   find_known_rows(conditions, rows, unknown, forms);
-  const auto make_here = [&](std::size_t j) { return bytes_of_rows(rows_of_condition_carried(conditions[unknown[j]])); };
+  const auto make_here = [&](std::size_t j) {
+    return bytes_of_rows(rows_of_condition_carried(conditions[unknown[j]]));
+  };
   std::vector<std::string> results;
   if (unknown.size() >= conditions_worth_sharing) {
     std::vector<std::string> items;
