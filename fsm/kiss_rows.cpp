@@ -55,20 +55,28 @@ condition_rows_maker::condition_rows_maker(bddpp_manager& manager, const FSM_inp
 
 condition_rows condition_rows_maker::operator()(const bdd& condition) {
   if (condition.node() == nullptr) return rows_of_cover(manager, condition);
+  condition_rows rows;
+  if (find_known_rows(condition, rows)) return rows;
+  rows = rows_of_condition_carried(condition);
+  if (!form.empty()) keep_made_rows(form, bytes_of_rows(rows));
+  return rows;
+}
+
+bool condition_rows_maker::find_known_rows(const bdd& condition, condition_rows& rows) {
+  form.clear();
   if (!lookups.due()) {
     lookups.skipped();
-    return rows_of_condition_carried(condition);
+    return false;
   }
-  form.clear();
   Bdd_append_serial_form(condition, form);
-  const bool found = shared->find(form, kept);
-  if (found) {
-    lookups.looked_up(true, true);
-    return rows_of_bytes(kept);
-  }
-  condition_rows rows = rows_of_condition_carried(condition);
-  lookups.looked_up(false, shared->add(form, bytes_of_rows(rows)));
-  return rows;
+  if (!shared->find(form, kept)) return false;
+  lookups.looked_up(true, true);
+  rows = rows_of_bytes(kept);
+  return true;
+}
+
+void condition_rows_maker::keep_made_rows(const std::string& serial_form, const std::string& rows_bytes) {
+  lookups.looked_up(false, shared->add(serial_form, rows_bytes));
 }
 
 void condition_rows_maker::find_known_rows(const std::vector<bdd>& conditions, std::vector<condition_rows>& rows,
@@ -79,17 +87,7 @@ void condition_rows_maker::find_known_rows(const std::vector<bdd>& conditions, s
       rows[k] = rows_of_cover(manager, conditions[k]);
       continue;
     }
-    form.clear();
-    if (lookups.due()) {
-      Bdd_append_serial_form(conditions[k], form);
-      if (shared->find(form, kept)) {
-        lookups.looked_up(true, true);
-        rows[k] = rows_of_bytes(kept);
-        continue;
-      }
-    } else {
-      lookups.skipped();
-    }
+    if (find_known_rows(conditions[k], rows[k])) continue;
     unknown.push_back(k);
     forms.push_back(form);
   }
@@ -138,7 +136,7 @@ void condition_rows_maker::make_all(const std::vector<bdd>& conditions, std::vec
   }
   for (std::size_t j = 0; j < unknown.size(); ++j) {
     rows[unknown[j]] = rows_of_bytes(results[j]);
-    if (!forms[j].empty()) lookups.looked_up(false, shared->add(forms[j], results[j]));
+    if (!forms[j].empty()) keep_made_rows(forms[j], results[j]);
   }
 }
 

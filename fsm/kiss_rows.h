@@ -70,6 +70,13 @@ class condition_rows_maker {
   /// The manager to carry a condition into, emptied first when it has
   /// grown too large.
   bddpp_manager& cover_manager();
+  /// Whether the shared memo, when it is asked, has the rows of
+  /// `condition`, which then go to `rows`; `form` is left the condition's
+  /// serial form, or empty when the memo was not asked.
+  bool find_known_rows(const bdd& condition, condition_rows& rows);
+  /// Gives the memo the rows made of the condition whose serial form is
+  /// `serial_form`, as rows_of_bytes reads them.
+  void keep_made_rows(const std::string& serial_form, const std::string& rows_bytes);
   /// The rows the shared memo has of `conditions` (empty where it has
   /// none), with the positions and serial forms of those it has not (an
   /// empty form for those it was not asked about).
