@@ -81,6 +81,7 @@ batch_result_writer::batch_result_writer(bddpp_manager* manager, std::size_t lat
                                          std::vector<long> output_indices)
     : forms(manager),
       packing(latches),
+      next_states(latches),
       packed(std::max<std::size_t>(packing.words(), 1)),
       output_indices(std::move(output_indices)) {}
 
@@ -102,7 +103,11 @@ constexpr char state_with_texts = 4;
 void batch_result_writer::add_transition(const bdd& condition, const std::vector<int>& values) {
   if (with_conditions) append_condition(condition);
   packing.pack(values.data(), packed.data());
-  append_latches(packing, packed.data(), state_transitions);
+  if (with_conditions) {
+    append_latches(packing, packed.data(), state_transitions);
+  } else {
+    append_next_state();
+  }
   append_bits(values, output_indices, state_transitions);
   if (renderer != nullptr) {
     rendered.clear();
@@ -123,6 +128,16 @@ void batch_result_writer::append_condition(const bdd& condition) {
   } else {
     append_varint(numbered.first->second, state_transitions);
   }
+}
+
+// Place 0 announces a next state met for the first time in the batch, its
+// packed bytes following; place k names the k-th one met.
+void batch_result_writer::append_next_state() {
+  const std::size_t place = next_states.number_of(packed.data());
+  append_varint(place, state_transitions);
+  if (place != 0) return;
+  next_states.add(packed.data());
+  append_latches(packing, packed.data(), state_transitions);
 }
 
 void batch_result_writer::keep(bdd_collector& kept) const {
@@ -153,6 +168,7 @@ void batch_result_reader::start(std::string result) {
   bytes = std::move(result);
   position = 0;
   batch_conditions.clear();
+  batch_next_states.clear();
 }
 
 bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::size_t& transitions) {
@@ -189,13 +205,17 @@ bool batch_result_reader::read_transition(bdd& condition, std::vector<int>& valu
   return read_bits(bytes, position, values, output_indices) && read_text(text);
 }
 
-bool batch_result_reader::read_packed_transition(std::uint64_t* words, std::size_t words_count,
-                                                 std::string_view& text) {
+bool batch_result_reader::read_numbered_transition(const state_numberer& number_of, int& next_state,
+                                                   std::string_view& text) {
+  std::uint64_t place = 0;
+  if (conditions_carried || !read_varint(bytes, position, place) || place > batch_next_states.size()) return false;
+  if (place == 0) {
+    if (!read_latches(packed.data())) return false;
+    batch_next_states.push_back(number_of(packed.data()));
+  }
+  next_state = batch_next_states[place == 0 ? batch_next_states.size() - 1 : place - 1];
   const std::size_t output_bytes = (output_indices.size() + 7) / 8;
-  if (conditions_carried || bytes.size() - position < packing.bytes() + output_bytes ||
-      packing.words() > words_count || !read_latches(words))
-    return false;
-  std::fill(words + packing.words(), words + words_count, 0);
+  if (bytes.size() - position < output_bytes) return false;
   position += output_bytes;
   return read_text(text);
 }

@@ -9,9 +9,12 @@
 // batch afterwards: thousands of transitions share a few conditions. A
 // transition may also carry the text an output format gives it, its state
 // numbers left out, and then needs its condition only for the formats that
-// do not take such text. Plain
+// do not take such text; its next state is then packed the first time the
+// batch meets it and named by its place among the batch's next states
+// afterwards, so that the reader numbers each once. Plain
 // bytes, so that threads and processes carry them alike.
 
+#include "automaton/packed_state_set.h"
 #include "bdd/bddpp.h"
 #include "bdd/serial_form.h"
 #include "util/latch_packing.h"
@@ -84,6 +87,7 @@ class batch_result_writer {
     taken.swap(bytes);
     condition_numbers.clear();
     conditions.clear();
+    next_states = packed_state_set(packing.latches());
     return taken;
   }
   /// Keeps the conditions of the batch through a collection: a node freed
@@ -93,6 +97,9 @@ class batch_result_writer {
  private:
   bdd_serial_forms forms;
   latch_packing packing;
+  // The next states of the batch's transitions without conditions, by
+  // their place in order of appearance.
+  packed_state_set next_states;
   // The next state of the transition being added, packed.
   std::vector<std::uint64_t> packed;
   std::vector<long> output_indices;
@@ -112,6 +119,8 @@ class batch_result_writer {
   std::unordered_map<std::pair<const bdd_node*, int>, std::uint64_t, condition_key_hash> condition_numbers;
   std::vector<bdd> conditions;
   void append_condition(const bdd& condition);
+  /// The next state in `packed`, by its place when the batch met it before.
+  void append_next_state();
 };
 
 /// Reads the bytes of a batch result back, state by state, rebuilding each
@@ -137,11 +146,14 @@ class batch_result_reader {
   /// rendered text (empty when not carried), valid until the next start.
   /// False when malformed.
   bool read_transition(bdd& condition, std::vector<int>& values, std::string_view& text);
+  /// Numbers the next states of a batch: given a next state packed (as
+  /// latch_packing packs it, in a vector of at least one word), its number.
+  using state_numberer = std::function<int(const std::uint64_t* packed)>;
   /// As read_transition for a state whose transitions carry no conditions:
-  /// the next state packed into `words` (as latch_packing packs it,
-  /// `words_count` words, those past the packing's cleared), the outputs
-  /// skipped.
-  bool read_packed_transition(std::uint64_t* words, std::size_t words_count, std::string_view& text);
+  /// the number of the next state, which `number_of` gives the first time
+  /// the batch names that state (the number then serves the batch's later
+  /// transitions to it), the outputs skipped.
+  bool read_numbered_transition(const state_numberer& number_of, int& next_state, std::string_view& text);
   /// Keeps the conditions met so far through a collection of the reader's
   /// manager, so that they need not be built again; forgets them instead
   /// when they are too many.
@@ -166,8 +178,10 @@ class batch_result_reader {
   std::uint64_t collections_seen = 0;
   // The serial form being looked up, its storage kept from one to the next.
   std::string form;
-  // The conditions of the batch being read, by their number in it.
+  // The conditions of the batch being read, by their number in it, and the
+  // numbers of its next states, by their place.
   std::vector<bdd> batch_conditions;
+  std::vector<int> batch_next_states;
   /// The text of the transition at `position`, when carried.
   bool read_text(std::string_view& text);
   /// The next state at `position`, packed into `words`; false when

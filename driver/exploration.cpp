@@ -227,13 +227,13 @@ class reachable_exploration : public state_numbering {
   /// for the first time is numbered and queued.
   int number_of_next_state(const std::vector<int>& values) {
     states.packing().pack(values.data(), packed_next.data());
-    return number_of_packed_state();
+    return number_of_packed_state(packed_next.data());
   }
 
-  /// The same for the state packed in `packed_next`.
-  int number_of_packed_state() {
-    std::size_t post = states.number_of(packed_next.data());
-    if (post == 0) post = states.add(packed_next.data());
+  /// The same for the state packed in `packed`.
+  int number_of_packed_state(const std::uint64_t* packed) {
+    std::size_t post = states.number_of(packed);
+    if (post == 0) post = states.add(packed);
     return static_cast<int>(post);
   }
 
@@ -328,6 +328,9 @@ class reachable_exploration : public state_numbering {
   bdd_collector collector;
   // The state entries of a result, packed.
   std::vector<std::uint64_t> packed_next;
+  const batch_result_reader::state_numberer number_of_packed = [this](const std::uint64_t* packed) {
+    return number_of_packed_state(packed);
+  };
   // What reads the workers' results, once there are workers, and the
   // expansion of this thread while they run.
   std::unique_ptr<batch_result_reader> results;
@@ -401,9 +404,10 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
   rows.texts.clear();
   for (std::size_t t = 0; t < transitions; ++t) {
     if (!reader.carries_conditions()) {
-      if (!reader.read_packed_transition(packed_next.data(), packed_next.size(), text))
+      int next_state = 0;
+      if (!reader.read_numbered_transition(number_of_packed, next_state, text))
         throw worker_failure("a worker's result could not be read");
-      rows.next_states.push_back(number_of_packed_state());
+      rows.next_states.push_back(next_state);
       rows.texts.push_back(text);
       continue;
     }

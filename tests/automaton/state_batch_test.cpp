@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,7 +91,11 @@ TEST_P(batch_latch_counts, transitions_read_back_with_their_conditions_next_stat
   EXPECT_TRUE(reader.at_end());
 }
 
-TEST_P(batch_latch_counts, rendered_transitions_read_back_their_next_states_packed) {
+// Rendered transitions name a next state the batch met before by its place:
+// the reader asks for the number of each next state once per batch, in
+// order of appearance, and gives that number to every transition to it,
+// across the states of the batch; the next batch starts afresh.
+TEST_P(batch_latch_counts, rendered_transitions_number_each_next_state_of_a_batch_once) {
   const std::size_t latches = GetParam();
   const latch_packing packing(latches);
   bddpp_manager manager;
@@ -98,23 +103,85 @@ TEST_P(batch_latch_counts, rendered_transitions_read_back_their_next_states_pack
   renderer_of_numbers renderer;
   batch_result_writer writer(&manager, latches, two_outputs(latches));
   writer.render_with(&renderer, false);
-  for (int t = 0; t < 2; ++t) writer.add_transition(a, step_values(latches, t));
-  writer.end_state(true, "");
   batch_result_reader reader(&manager, latches, two_outputs(latches));
-  std::string trace;
-  ASSERT_EQ(start_on_expanded_state(reader, writer, trace), 2u);
-  ASSERT_FALSE(reader.carries_conditions());
-  for (int t = 0; t < 2; ++t) {
-    // One word more than the packing's, which the reader clears.
-    std::vector<std::uint64_t> words(packing.words() + 1, ~std::uint64_t{0});
-    std::vector<std::uint64_t> expected(packing.words() + 1, 0);
-    packing.pack(step_values(latches, t).data(), expected.data());
-    std::string_view text;
-    ASSERT_TRUE(reader.read_packed_transition(words.data(), words.size(), text)) << t;
-    EXPECT_EQ(words, expected) << t;
-    EXPECT_EQ(text, "row" + std::to_string(latches + 3)) << t;
+  // The next states of the transitions of two states, by step_values' t.
+  const std::vector<std::vector<int>> states_next = {{0, 1, 0, 0}, {1, 2, 0}};
+  std::vector<std::vector<std::uint64_t>> asked;
+  const batch_result_reader::state_numberer number_of = [&](const std::uint64_t* packed) {
+    asked.emplace_back(packed, packed + std::max<std::size_t>(packing.words(), 1));
+    return static_cast<int>(100 + asked.size());
+  };
+  for (int batch = 0; batch < 2; ++batch) {
+    for (const auto& next : states_next) {
+      for (int t : next) writer.add_transition(a, step_values(latches, t));
+      writer.end_state(true, "");
+    }
+    reader.start(writer.take());
+    asked.clear();
+    std::vector<int> numbers;
+    for (const auto& next : states_next) {
+      bool expanded = false;
+      std::string trace;
+      std::size_t transitions = 0;
+      ASSERT_TRUE(reader.read_state(expanded, trace, transitions));
+      ASSERT_EQ(transitions, next.size());
+      ASSERT_FALSE(reader.carries_conditions());
+      for (std::size_t k = 0; k < next.size(); ++k) {
+        int number = 0;
+        std::string_view text;
+        ASSERT_TRUE(reader.read_numbered_transition(number_of, number, text)) << batch << ' ' << k;
+        EXPECT_EQ(text, "row" + std::to_string(latches + 3));
+        numbers.push_back(number);
+      }
+    }
+    EXPECT_TRUE(reader.at_end());
+    // Each distinct next state is asked for once, where it first appears
+    // (one latch gives t = 1 and t = 2 the same one).
+    std::vector<std::vector<std::uint64_t>> distinct;
+    std::vector<int> expected_numbers;
+    for (const auto& next : states_next)
+      for (int t : next) {
+        std::vector<std::uint64_t> packed(std::max<std::size_t>(packing.words(), 1), 0);
+        packing.pack(step_values(latches, t).data(), packed.data());
+        auto place = std::find(distinct.begin(), distinct.end(), packed);
+        if (place == distinct.end()) place = distinct.insert(distinct.end(), packed);
+        expected_numbers.push_back(static_cast<int>(101 + (place - distinct.begin())));
+      }
+    EXPECT_EQ(distinct.size(), latches == 1 ? 2u : 3u);
+    EXPECT_EQ(asked, distinct) << batch;
+    EXPECT_EQ(numbers, expected_numbers) << batch;
   }
-  EXPECT_TRUE(reader.at_end());
+}
+
+// A place past the next states met so far is no result.
+TEST(BatchResult, APlaceNoNextStateHadIsRefused) {
+  bddpp_manager manager;
+  const bdd a = manager.New_var_last("a");
+  renderer_of_numbers renderer;
+  batch_result_writer writer(&manager, 4, two_outputs(4));
+  writer.render_with(&renderer, false);
+  writer.add_transition(a, step_values(4, 0));
+  writer.add_transition(a, step_values(4, 0));
+  writer.end_state(true, "");
+  std::string bytes = writer.take();
+  // The state's flags, its trace's length (0) and its 2 transitions; the
+  // first transition's place (0), its 4 latches packed, its 2 outputs,
+  // its text's length and "row7"; then the second one's place, 1.
+  const std::size_t second_place = 3 + (1 + 1 + 1 + 1 + 4);
+  ASSERT_EQ(bytes.at(second_place), '\x01');
+  bytes[second_place] = '\x02';
+  batch_result_reader reader(&manager, 4, two_outputs(4));
+  reader.start(bytes);
+  bool expanded = false;
+  std::string trace;
+  std::size_t transitions = 0;
+  ASSERT_TRUE(reader.read_state(expanded, trace, transitions));
+  const batch_result_reader::state_numberer number_of = [](const std::uint64_t*) { return 7; };
+  int number = 0;
+  std::string_view text;
+  ASSERT_TRUE(reader.read_numbered_transition(number_of, number, text));
+  EXPECT_EQ(number, 7);
+  EXPECT_FALSE(reader.read_numbered_transition(number_of, number, text));
 }
 
 INSTANTIATE_TEST_SUITE_P(around_bytes_and_words, batch_latch_counts, ::testing::Values(1, 8, 9, 64, 65, 130));
