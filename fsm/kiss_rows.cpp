@@ -220,10 +220,15 @@ std::size_t kiss_row_renderer::append_transition(const bdd& condition, const std
     text += output_column;
   }
   text += '\n';
-  for (std::size_t r = 0; r < rows.count; ++r) {
-    if (input_width == 0) continue;
-    text.append(rows.columns, r * input_width, input_width);
-    text += ' ';
+  if (input_width == 0) return rows.count;
+  // Millions of rows: each is copied into place rather than appended.
+  const std::size_t start_width = row_start_width(input_width);
+  const std::size_t first = text.size();
+  text.resize(first + rows.count * start_width);
+  char* start = &text[first];
+  for (std::size_t r = 0; r < rows.count; ++r, start += start_width) {
+    std::memcpy(start, rows.columns.data() + r * input_width, input_width);
+    start[input_width] = ' ';
   }
   return rows.count;
 }
@@ -255,16 +260,20 @@ long append_numbered_rows(std::string_view text, std::size_t input_width, int cu
   if (start_width > 0 && rows > (text.size() - position) / start_width) return -1;
   const std::size_t end_width = text.size() - position - rows * start_width;
   if (end_width == 0 || text[position + end_width - 1] != '\n') return -1;
-  const std::string_view row_end = text.substr(position, end_width);
-  const std::string_view row_starts = text.substr(position + end_width);
-  std::string numbers;
-  append_number(current, numbers);
-  numbers += ' ';
-  append_number(next, numbers);
-  for (std::size_t r = 0; r < rows; ++r) {
-    out.append(row_starts.data() + r * start_width, start_width);
-    out += numbers;
-    out += row_end;
+  const char* row_starts = text.data() + position + end_width;
+  // What follows the input column is the same on every row of the text.
+  std::string row_end;
+  append_number(current, row_end);
+  row_end += ' ';
+  append_number(next, row_end);
+  row_end.append(text.substr(position, end_width));
+  const std::size_t row_width = start_width + row_end.size();
+  const std::size_t first = out.size();
+  out.resize(first + rows * row_width);
+  char* row = &out[first];
+  for (std::size_t r = 0; r < rows; ++r, row += row_width) {
+    std::memcpy(row, row_starts + r * start_width, start_width);
+    std::memcpy(row + start_width, row_end.data(), row_end.size());
   }
   return static_cast<long>(rows);
 }
