@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+// Every transition packs its next state: a word at a time, without a branch
+// on each latch's value, which follows no pattern.
 void latch_packing::pack(const int* values, std::uint64_t* words) const {
-  std::fill(words, words + words_, 0);
-  for (std::size_t i = 0; i < latches_; ++i)
-    if (values[i] == 1) words[i / word_bits] |= std::uint64_t{1} << (i % word_bits);
+  for (std::size_t w = 0; w < words_; ++w) {
+    const int* first = values + w * word_bits;
+    const std::size_t count = std::min(word_bits, latches_ - w * word_bits);
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{first[i] == 1} << i;
+    words[w] = word;
+  }
 }
 
 void latch_packing::unpack(const std::uint64_t* words, int* values) const {
