@@ -85,4 +85,48 @@ TEST_F(BddMemo, ACollectionOfTheManagerEmptiesTheMemo) {
   EXPECT_EQ(computations, 3);
 }
 
+// Thousands of functions, both links of each: every value is found again
+// once the table has grown many times over, computed once, and a value
+// handed out before the growth still reads the same.
+TEST_F(BddMemo, ThousandsOfFunctionsKeepTheirValuesAsTheMemoGrows) {
+  std::vector<bdd> variables{a, b};
+  for (int v = 2; v < 12; ++v) variables.push_back(manager.New_var_last("x" + std::to_string(v)));
+  std::vector<bdd> functions;
+  for (int k = 0; k < 2048; ++k) {
+    bdd minterm = manager.Bdd_one();
+    for (int v = 0; v < 12; ++v)
+      minterm = manager.Bdd_and(minterm, (k >> v) & 1 ? variables[v] : manager.Bdd_not(variables[v]));
+    functions.push_back(minterm);
+    functions.push_back(manager.Bdd_not(minterm));
+  }
+  bdd_memo<int> memo;
+  int computations = 0;
+  const int& first = memo.get(functions[0], [&](const bdd&) { return ++computations, 0; });
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+      const int value = memo.get(functions[k], [&](const bdd&) { return ++computations, static_cast<int>(k); });
+      ASSERT_EQ(value, static_cast<int>(k)) << round;
+      ASSERT_TRUE(memo.has(functions[k]));
+    }
+  EXPECT_EQ(computations, static_cast<int>(functions.size()));
+  EXPECT_EQ(first, 0);
+}
+
+// A memo used with two managers keeps the values of the last one only:
+// a node of one is never taken for a node of the other.
+TEST_F(BddMemo, AnotherManagerStartsTheMemoAfresh) {
+  bddpp_manager other;
+  const bdd other_a = other.New_var_last("a");
+  bdd_memo<std::string> memo;
+  int computations = 0;
+  auto named = [&](const std::string& name) {
+    return [&computations, name](const bdd&) { return ++computations, name; };
+  };
+  EXPECT_EQ(memo.get(a, named("here")), "here");
+  EXPECT_EQ(memo.get(other_a, named("there")), "there");
+  EXPECT_FALSE(memo.has(a));
+  EXPECT_EQ(memo.get(a, named("here again")), "here again");
+  EXPECT_EQ(computations, 3);
+}
+
 }  // namespace
