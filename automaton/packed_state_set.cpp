@@ -37,8 +37,12 @@ std::size_t packed_state_set::hash_of(const std::uint64_t* words) const {
   return static_cast<std::size_t>(mix(h));
 }
 
+// Most vectors are a word or two: compared in place rather than through a
+// call to memcmp, which std::equal makes of it.
 bool packed_state_set::equal(const std::uint64_t* a, const std::uint64_t* b) const {
-  return std::equal(a, a + packing().words(), b);
+  for (std::size_t w = 0; w < packing().words(); ++w)
+    if (a[w] != b[w]) return false;
+  return true;
 }
 
 std::size_t packed_state_set::slot_of(const std::uint64_t* words) const {
