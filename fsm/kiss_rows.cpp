@@ -260,20 +260,22 @@ long append_numbered_rows(std::string_view text, std::size_t input_width, int cu
   if (start_width > 0 && rows > (text.size() - position) / start_width) return -1;
   const std::size_t end_width = text.size() - position - rows * start_width;
   if (end_width == 0 || text[position + end_width - 1] != '\n') return -1;
+  if (rows == 0) return 0;
   const char* row_starts = text.data() + position + end_width;
-  // What follows the input column is the same on every row of the text.
-  std::string row_end;
-  append_number(current, row_end);
-  row_end += ' ';
-  append_number(next, row_end);
-  row_end.append(text.substr(position, end_width));
-  const std::size_t row_width = start_width + row_end.size();
+  // The first row is written whole; what follows its input column is the
+  // same on every other row, which copies it from there.
   const std::size_t first = out.size();
+  out.append(row_starts, start_width);
+  append_number(current, out);
+  out += ' ';
+  append_number(next, out);
+  out.append(text, position, end_width);
+  const std::size_t row_width = out.size() - first;
   out.resize(first + rows * row_width);
   char* row = &out[first];
-  for (std::size_t r = 0; r < rows; ++r, row += row_width) {
-    std::memcpy(row, row_starts + r * start_width, start_width);
-    std::memcpy(row + start_width, row_end.data(), row_end.size());
+  for (std::size_t r = 1; r < rows; ++r) {
+    std::memcpy(row + r * row_width, row_starts + r * start_width, start_width);
+    std::memcpy(row + r * row_width + start_width, row + start_width, row_width - start_width);
   }
   return static_cast<long>(rows);
 }
