@@ -16,6 +16,16 @@ bool memory_runs_short() {
   return bound > 0 && resident_memory() > bound / 2;
 }
 
+// A worker reads the netlist again, which costs about what reading it cost
+// the run; a state that takes tens of milliseconds pays for that alone.
+bool default_workers_would_pay(std::size_t states_waiting, std::size_t states_expanded,
+                               std::chrono::steady_clock::duration lasted) {
+  constexpr auto worthwhile_run = std::chrono::milliseconds(100);
+  constexpr auto long_state = std::chrono::milliseconds(50);
+  if (lasted < worthwhile_run || states_waiting < 2) return false;
+  return states_waiting >= 16 || (states_expanded > 0 && lasted / states_expanded >= long_state);
+}
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -43,7 +53,7 @@ class worker_growth {
   /// Adds a worker to `transport` when a period ended and one more pays.
   void grow(batch_transport& transport) {
     const clock_type::time_point now = clock_type::now();
-    if (now - period_start < period || states < states_per_period * (transport.workers() + 1)) return;
+    if (!period_ended(now - period_start, transport.workers())) return;
     const double rate = result_bytes / std::chrono::duration<double>(now - period_start).count();
     const bool thread_waited = waiting * 4 >= now - period_start;
     period_start = now;
@@ -75,6 +85,8 @@ class worker_growth {
   enum class growth_step { watching, warming_up, measuring, done };
   static constexpr std::chrono::milliseconds period{150};
   static constexpr std::size_t states_per_period = 4;
+  // States that take a second each end a period with a state per thread.
+  static constexpr std::chrono::milliseconds long_period{1200};
   static constexpr double paying_speed_up = 1.1;
   growth_step step = growth_step::watching;
   clock_type::time_point period_start = clock_type::now();
@@ -82,6 +94,11 @@ class worker_growth {
   std::size_t states = 0;
   double result_bytes = 0;
   double rate_before = 0;
+
+  bool period_ended(clock_type::duration lasted, std::size_t workers) const {
+    if (lasted < period) return false;
+    return states >= states_per_period * (workers + 1) || (lasted >= long_period && states >= workers + 1);
+  }
 
   // A worker's caches keep growing long after it started (on s641, from
   // half a gigabyte to two): one more is added while the run, with one

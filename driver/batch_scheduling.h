@@ -4,6 +4,7 @@
 // The scheduling of batches of states on workers, for an exploration that
 // numbers the states and takes the workers' results in state order.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -41,6 +42,14 @@ enum class batches_end {
 /// stopped on return.
 batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& reader, batch_transport& workers,
                               bool adapting);
+
+/// Whether workers would pay for the automata they build, for a run without
+/// `-j` that has lasted `lasted` since its first state, with
+/// `states_waiting` states found and not expanded after `states_expanded`:
+/// on a run that lasts, with enough states waiting to keep them busy, or
+/// with two waiting where each state takes long.
+bool default_workers_would_pay(std::size_t states_waiting, std::size_t states_expanded,
+                               std::chrono::steady_clock::duration lasted);
 
 /// Whether the run takes more than half of its memory bound: each worker
 /// takes about what the run's own thread does, so one thread alone may

@@ -287,12 +287,9 @@ class reachable_exploration : public state_numbering {
     finish_state(pre);
   }
 
-  // Workers pay for the automata they build only on runs that last, and
-  // only with enough states waiting to keep them busy.
   bool workers_would_pay(bool at_once, std::chrono::steady_clock::time_point started) const {
-    constexpr auto worthwhile_run = std::chrono::milliseconds(100);
     if (at_once) return states_to_expand() >= 2;
-    return states_to_expand() >= 16 && std::chrono::steady_clock::now() - started >= worthwhile_run &&
+    return default_workers_would_pay(states_to_expand(), expanded, std::chrono::steady_clock::now() - started) &&
            !memory_runs_short();
   }
 
