@@ -50,14 +50,21 @@ class ShapeBuilder {
   }
 
   // Conditions that became false can never be true in a leaf below; they are
-  // dropped so that deep trees do not cofactor them again and again.
-  std::vector<LiveCondition> cofactor(const std::vector<LiveCondition>& live,
+  // dropped so that deep trees do not cofactor them again and again. The
+  // reduction by a literal is the cofactor, which leaves a condition that
+  // does not depend on the variable as it is: a state's thousands of
+  // conditions are asked that of their support, at every node.
+  std::vector<LiveCondition> cofactor(const std::vector<LiveCondition>& live, long index,
                                       const bdd& literal) const {
     std::vector<LiveCondition> reduced;
     reduced.reserve(live.size());
     const bdd zero = manager->Bdd_zero();
     for (const LiveCondition& entry : live) {
-      bdd condition = manager->Bdd_reduce(entry.condition, literal);
+      if (!manager->Variable_awaited(entry.condition, index)) {
+        reduced.push_back(entry);
+        continue;
+      }
+      bdd condition = manager->Bdd_cube_reduce(entry.condition, literal);
       if (condition != zero) reduced.push_back({condition, entry.transition});
     }
     return reduced;
@@ -70,8 +77,8 @@ class ShapeBuilder {
     shape.nodes.push_back({static_cast<int>(index), -1, -1, 0, 0});
     const bdd literal = manager->Bdd_var_by_index(index);
     auto rest = std::next(variable);
-    const int right = build(rest, end, cofactor(live, literal));
-    const int left = build(rest, end, cofactor(live, manager->Bdd_not(literal)));
+    const int right = build(rest, end, cofactor(live, index, literal));
+    const int left = build(rest, end, cofactor(live, index, manager->Bdd_not(literal)));
     shape.nodes[position].right = right;
     shape.nodes[position].left = left;
     return position;
