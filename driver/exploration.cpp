@@ -107,13 +107,13 @@ class output_filter {
   // The partial products from step `first` on, and the product.
   void grow_product_from(std::size_t first) {
     partial_products.resize(output_indices.size());
-    bdd outputs = first == 0 ? manager.Bdd_one() : partial_products[first - 1];
+    const bdd one = manager.Bdd_one();
     for (std::size_t k = first; k < output_indices.size(); ++k) {
-      if (last_values[k] == 1) outputs = with_variable_on_top(output_indices[k], outputs);
-      partial_products[k] = outputs;
+      const bdd& below = k == 0 ? one : partial_products[k - 1];
+      partial_products[k] = last_values[k] == 1 ? with_variable_on_top(output_indices[k], below) : below;
     }
-    if (outputs == manager.Bdd_one()) outputs = manager.Bdd_zero();
-    last_product = outputs;
+    last_product = partial_products.empty() || partial_products.back() == one ? manager.Bdd_zero()
+                                                                              : partial_products.back();
     last_collections = bdd_collections_of(&manager);
   }
 
