@@ -2,6 +2,7 @@
 
 #include "bdd/collector.h"
 #include "util/varint.h"
+#include "util/word_numbers.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -14,57 +15,18 @@ namespace {
 // node k of the list is position k + 1.
 std::uint64_t reference(std::uint64_t position, int link) { return position << 1 | (link < 0 ? 1 : 0); }
 
-// The positions of the nodes listed so far, by address: open addressing
-// over a table of a power of two slots that the thread keeps from one
-// function to the next, only the slots used being cleared after each.
+// The positions of the nodes listed so far, by address, in a table that
+// the thread keeps from one function to the next.
 class node_positions {
  public:
   /// The position of n, 0 when n was not put.
-  std::uint64_t of(const bdd_node* n) const {
-    for (std::size_t slot = slot_of(n);; slot = (slot + 1) & mask()) {
-      if (slots[slot].node == n) return slots[slot].position;
-      if (slots[slot].node == nullptr) return 0;
-    }
-  }
-  void put(const bdd_node* n, std::uint64_t position) {
-    if (2 * (used.size() + 1) > slots.size()) grow();
-    std::size_t slot = slot_of(n);
-    while (slots[slot].node != nullptr) slot = (slot + 1) & mask();
-    slots[slot] = {n, position};
-    used.push_back(slot);
-  }
-  /// Forgets every node; the table of a very large function goes too.
-  void clear() {
-    constexpr std::size_t slots_kept_at_most = std::size_t(1) << 20;
-    if (slots.size() > slots_kept_at_most) {
-      slots.assign(first_slots, entry());
-    } else {
-      for (std::size_t slot : used) slots[slot] = entry();
-    }
-    used.clear();
-  }
+  std::uint64_t of(const bdd_node* n) const { return numbers.of(reinterpret_cast<word_numbers::word>(n)); }
+  void put(const bdd_node* n, std::uint64_t position) { numbers.put(reinterpret_cast<word_numbers::word>(n), position); }
+  /// Forgets every node.
+  void clear() { numbers.clear(); }
 
  private:
-  struct entry {
-    const bdd_node* node = nullptr;
-    std::uint64_t position = 0;
-  };
-  static constexpr std::size_t first_slots = 256;
-  std::vector<entry> slots = std::vector<entry>(first_slots);
-  std::vector<std::size_t> used;
-
-  std::size_t mask() const { return slots.size() - 1; }
-  std::size_t slot_of(const bdd_node* n) const {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) >> 4) * 0x9E3779B97F4A7C15ull >> 20) &
-           mask();
-  }
-  void grow() {
-    std::vector<entry> old(2 * slots.size());
-    old.swap(slots);
-    used.clear();
-    for (const entry& e : old)
-      if (e.node != nullptr) put(e.node, e.position);
-  }
+  word_numbers numbers;
 };
 
 // The nodes below and at `root`, children before parents, each once,

@@ -9,12 +9,12 @@
 
 #include "bdd/bddpp.h"
 #include "bdd/collector.h"
+#include "util/word_numbers.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
-#include <vector>
 
 /// Values computed from a BDD, keyed by the handle: equal handles of one
 /// manager denote equal functions. Empty handles are never stored, since
@@ -31,16 +31,15 @@ class bdd_memo {
       return uncached_;
     }
     forget_collected(f.manager_ref());
-    const std::uintptr_t key = key_of(f);
-    const std::size_t found = slot_of(key);
-    if (slots_[found].key == key) return values_[slots_[found].index];
+    const word_numbers::word key = key_of(f);
+    std::uint64_t place = places_.of(key);
+    if (place != 0) return values_[place - 1];
     Value value = compute(f);
     // The computation may have asked the memo for other functions.
-    if (2 * (values_.size() + 1) > slots_.size()) grow();
-    slot& free = slots_[slot_of(key)];
-    if (free.key == key) return values_[free.index];
+    place = places_.of(key);
+    if (place != 0) return values_[place - 1];
     values_.push_back(std::move(value));
-    free = {key, values_.size() - 1};
+    places_.put(key, values_.size());
     return values_.back();
   }
 
@@ -48,8 +47,7 @@ class bdd_memo {
   bool has(const bdd& f) {
     if (f.node() == nullptr) return false;
     forget_collected(f.manager_ref());
-    const std::uintptr_t key = key_of(f);
-    return slots_[slot_of(key)].key == key;
+    return places_.of(key_of(f)) != 0;
   }
 
  private:
@@ -57,7 +55,7 @@ class bdd_memo {
     const std::uint64_t collections = manager != nullptr ? bdd_collections_of(manager) : 0;
     if (manager == manager_ && collections == collections_) return;
     if (manager_ != nullptr) {
-      slots_.assign(first_slots, slot());
+      places_.clear();
       values_.clear();
     }
     manager_ = manager;
@@ -65,33 +63,13 @@ class bdd_memo {
   }
 
   // A handle as one word: its node, whose alignment leaves the low bit to
-  // the link; never 0. Transitions by the million look their conditions
-  // up: open addressing over a power of two slots, at most half full, takes
-  // one probe or two where a node-based map walks a bucket's chain.
-  static std::uintptr_t key_of(const bdd& f) {
-    return reinterpret_cast<std::uintptr_t>(f.node()) | (f.link_type() > 0 ? 0 : 1);
-  }
-  struct slot {
-    std::uintptr_t key = 0;  // 0: empty
-    std::size_t index = 0;   // in values_
-  };
-  static constexpr std::size_t first_slots = 16;
-
-  /// The slot of `key`, or the empty one where it would go.
-  std::size_t slot_of(std::uintptr_t key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t position = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (slots_[position].key != 0 && slots_[position].key != key) position = (position + 1) & mask;
-    return position;
-  }
-  void grow() {
-    std::vector<slot> old(2 * slots_.size());
-    old.swap(slots_);
-    for (const slot& entry : old)
-      if (entry.key != 0) slots_[slot_of(entry.key)] = entry;
+  // the link; never 0. Transitions by the million look their conditions up.
+  static word_numbers::word key_of(const bdd& f) {
+    return reinterpret_cast<word_numbers::word>(f.node()) | (f.link_type() > 0 ? 0 : 1);
   }
 
-  std::vector<slot> slots_ = std::vector<slot>(first_slots);
+  // Where each value is in values_, from 1.
+  word_numbers places_;
   std::deque<Value> values_;
   Value uncached_;
   const bddpp_manager* manager_ = nullptr;
