@@ -171,6 +171,46 @@ void batch_result_reader::start(std::string result) {
   batch_next_states.clear();
 }
 
+std::size_t batch_result_reader::open(std::string result) {
+  if (reading_open) swap_reading(parked[reading]);
+  reading = batches_opened++;
+  reading_open = true;
+  bytes = std::move(result);
+  position = 0;
+  batch_conditions.clear();
+  batch_next_states.clear();
+  return reading;
+}
+
+void batch_result_reader::resume(std::size_t batch) {
+  if (reading_open && batch == reading) return;
+  if (reading_open) swap_reading(parked[reading]);
+  const auto resumed = parked.find(batch);
+  swap_reading(resumed->second);
+  parked.erase(resumed);
+  reading = batch;
+  reading_open = true;
+}
+
+void batch_result_reader::close(std::size_t batch) {
+  if (!reading_open || batch != reading) {
+    parked.erase(batch);
+    return;
+  }
+  reading_open = false;
+  bytes.clear();
+  position = 0;
+  batch_conditions.clear();
+  batch_next_states.clear();
+}
+
+void batch_result_reader::swap_reading(parked_batch& batch) {
+  bytes.swap(batch.bytes);
+  std::swap(position, batch.position);
+  batch_conditions.swap(batch.batch_conditions);
+  batch_next_states.swap(batch.batch_next_states);
+}
+
 bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::size_t& transitions) {
   if (position >= bytes.size()) return false;
   const char flags = bytes[position++];
@@ -189,6 +229,8 @@ bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::si
 void batch_result_reader::keep(bdd_collector& kept) {
   constexpr std::size_t most_conditions_kept = std::size_t(1) << 16;
   for (const bdd& condition : batch_conditions) kept.keep(condition);
+  for (const auto& batch : parked)
+    for (const bdd& condition : batch.second.batch_conditions) kept.keep(condition);
   if (conditions.size() > most_conditions_kept) {
     conditions.clear();
     return;

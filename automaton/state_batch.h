@@ -133,6 +133,14 @@ class batch_result_reader {
   /// Starts reading the result of a batch, `bytes`, which it keeps until
   /// the next call.
   void start(std::string bytes);
+  /// Starts reading the result of a batch, `bytes`, beside those opened
+  /// before and not closed, for results whose states come interleaved:
+  /// returns its number, by which `resume` makes it the one read from now
+  /// on. It is the one read until then.
+  std::size_t open(std::string bytes);
+  void resume(std::size_t batch);
+  /// Forgets the result of a batch opened, read to its end or not.
+  void close(std::size_t batch);
   /// The next state's header; false at the end of the bytes or when they
   /// are malformed.
   bool read_state(bool& expanded, std::string& trace, std::size_t& transitions);
@@ -182,6 +190,20 @@ class batch_result_reader {
   // numbers of its next states, by their place.
   std::vector<bdd> batch_conditions;
   std::vector<int> batch_next_states;
+  // The batches opened and not being read, with where their reading is,
+  // by number; the one read is `reading`.
+  struct parked_batch {
+    std::string bytes;
+    std::size_t position = 0;
+    std::vector<bdd> batch_conditions;
+    std::vector<int> batch_next_states;
+  };
+  std::unordered_map<std::size_t, parked_batch> parked;
+  std::size_t reading = 0;
+  bool reading_open = false;
+  std::size_t batches_opened = 0;
+  /// Swaps the batch being read with `batch`'s place.
+  void swap_reading(parked_batch& batch);
   /// The text of the transition at `position`, when carried.
   bool read_text(std::string_view& text);
   /// The next state at `position`, packed into `words`; false when

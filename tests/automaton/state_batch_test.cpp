@@ -153,6 +153,79 @@ TEST_P(batch_latch_counts, rendered_transitions_number_each_next_state_of_a_batc
   }
 }
 
+// Results opened side by side and read state by state in turn, as the
+// states of interleaved batches are taken: each batch keeps its own
+// numbering of conditions and of next states, and its place in its bytes.
+TEST_P(batch_latch_counts, interleaved_results_each_keep_their_numbering) {
+  const std::size_t latches = GetParam();
+  bddpp_manager manager;
+  const bdd a = manager.New_var_last("a"), b = manager.New_var_last("b");
+  const bdd first_conditions[] = {a, manager.Bdd_and(a, b)};
+  const bdd second_conditions[] = {b, manager.Bdd_or(a, b)};
+  // Two states each, whose second repeats the first's condition and next
+  // state, so that both are named by their number in the batch there.
+  batch_result_writer writer(&manager, latches, two_outputs(latches));
+  auto result_of = [&](const bdd* conditions, int t) {
+    for (int s = 0; s < 2; ++s) {
+      writer.add_transition(conditions[s], step_values(latches, t + s));
+      writer.add_transition(conditions[0], step_values(latches, t));
+      writer.end_state(true, "");
+    }
+    return writer.take();
+  };
+  renderer_of_numbers renderer;
+  batch_result_writer rendering(&manager, latches, two_outputs(latches));
+  rendering.render_with(&renderer, false);
+  auto rendered_result_of = [&](int t) {
+    for (int s = 0; s < 2; ++s) {
+      rendering.add_transition(a, step_values(latches, t + s));
+      rendering.add_transition(a, step_values(latches, t));
+      rendering.end_state(true, "");
+    }
+    return rendering.take();
+  };
+  batch_result_reader reader(&manager, latches, two_outputs(latches));
+  const std::size_t batches[] = {reader.open(result_of(first_conditions, 0)),
+                                 reader.open(result_of(second_conditions, 2)), reader.open(rendered_result_of(4))};
+  int numbered = 0;
+  std::vector<int> numbers;
+  const batch_result_reader::state_numberer number_of = [&](const std::uint64_t*) { return ++numbered; };
+  for (int s = 0; s < 2; ++s)
+    for (int k = 0; k < 3; ++k) {
+      reader.resume(batches[k]);
+      bool expanded = false;
+      std::string trace;
+      std::size_t transitions = 0;
+      ASSERT_TRUE(reader.read_state(expanded, trace, transitions)) << s << ' ' << k;
+      ASSERT_EQ(transitions, 2u);
+      for (int t = 0; t < 2; ++t) {
+        std::string_view text;
+        if (k == 2) {
+          int number = 0;
+          ASSERT_TRUE(reader.read_numbered_transition(number_of, number, text));
+          numbers.push_back(number);
+          continue;
+        }
+        const bdd* conditions = k == 0 ? first_conditions : second_conditions;
+        std::vector<int> values(latches + 3, 2);
+        bdd condition;
+        ASSERT_TRUE(reader.read_transition(condition, values, text)) << s << ' ' << k << ' ' << t;
+        EXPECT_TRUE(condition == conditions[t == 0 ? s : 0]) << s << ' ' << k << ' ' << t;
+        std::vector<int> expected = step_values(latches, 2 * k + (t == 0 ? s : 0));
+        expected.back() = 2;
+        EXPECT_EQ(values, expected) << s << ' ' << k << ' ' << t;
+      }
+      if (s == 1) {
+        EXPECT_TRUE(reader.at_end()) << k;
+        reader.close(batches[k]);
+      }
+    }
+  // The rendered batch's next states: t = 4, 4 again, then 5 unless one
+  // latch packs it as 4, then 4 again.
+  const int third = latches == 1 && step_values(1, 5)[0] == step_values(1, 4)[0] ? 1 : 2;
+  EXPECT_EQ(numbers, (std::vector<int>{1, 1, third, 1}));
+}
+
 // A place past the next states met so far is no result.
 TEST(BatchResult, APlaceNoNextStateHadIsRefused) {
   bddpp_manager manager;
