@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 /// Carries the bytes of batches of states to workers that expand them, and
 /// their results back in the order the batches were sent: threads of this
@@ -17,8 +18,14 @@ class batch_transport {
   /// How many batches to keep sent and not received so that every worker
   /// stays busy.
   virtual std::size_t batches_in_flight() const = 0;
-  /// Sends the bytes of the next batch.
-  virtual void send(std::string request) = 0;
+  /// No worker preferred for a batch.
+  static constexpr std::size_t any_worker = static_cast<std::size_t>(-1);
+  /// Sends the bytes of the next batch, for worker `home` (of those that
+  /// workers() counts, from 0) when it can take it: a worker that expanded
+  /// states like these knows much of what they need. Whoever is free takes
+  /// it otherwise, or for any_worker.
+  virtual void send(std::string request, std::size_t home) = 0;
+  void send(std::string request) { send(std::move(request), any_worker); }
   /// The result of the oldest batch sent and not received yet, once it is
   /// there. Throws what stopped the worker that had it: std::bad_alloc when
   /// it ran out of memory, worker_failure otherwise.

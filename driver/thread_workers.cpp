@@ -42,7 +42,18 @@ struct thread_workers::shared {
   std::mutex lock;
   std::condition_variable work_waiting;
   std::condition_variable result_ready;
-  std::deque<std::pair<std::uint64_t, std::string>> requests;
+  struct request {
+    std::uint64_t number;
+    std::string bytes;
+    std::size_t home;
+  };
+  std::deque<request> requests;
+  // Whether each thread, by the home it has, waits for a batch: the
+  // batches for one that waits are left to it, those for a busy one go to
+  // any thread that has none of its own.
+  std::vector<bool> idle;
+  /// The oldest batch `home` may take, if any.
+  std::deque<request>::iterator batch_for(std::size_t home);
   std::map<std::uint64_t, batch_outcome> outcomes;
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
@@ -63,29 +74,30 @@ struct thread_workers::shared {
   struct start {
     shared* workers;
     b_automaton* automaton;
+    std::size_t home;  ///< the batches this thread takes first
   };
   std::deque<start> starts;
 
   bool start_thread(b_automaton* automaton);
   static void* run(void* data);
   /// True when the thread was retired.
-  bool work(b_automaton& automaton);
+  bool work(b_automaton& automaton, std::size_t home);
   enum class next_work { batch, help, retire, stop };
-  next_work next_request(std::uint64_t& number, std::string& request, std::uint64_t& posts_seen);
+  next_work next_request(std::size_t home, std::uint64_t& number, std::string& request, std::uint64_t& posts_seen);
   void deliver(std::uint64_t number, batch_outcome outcome);
 };
 
 void* thread_workers::shared::run(void* data) {
   make_room_for_this_thread_s_malloc_arena();
   auto* start = static_cast<shared::start*>(data);
-  if (start->workers->work(*start->automaton)) return nullptr;
+  if (start->workers->work(*start->automaton, start->home)) return nullptr;
   const std::lock_guard<std::mutex> held(start->workers->lock);
   --start->workers->working;
   start->workers->retired_one.notify_all();
   return nullptr;
 }
 
-bool thread_workers::shared::work(b_automaton& automaton) {
+bool thread_workers::shared::work(b_automaton& automaton, std::size_t home) {
   std::unique_ptr<batch_expander> expander;
   std::exception_ptr setup_failure;
   try {
@@ -97,7 +109,7 @@ bool thread_workers::shared::work(b_automaton& automaton) {
   std::string request;
   std::uint64_t posts_seen = shared_work::posts();
   for (;;) {
-    const next_work next = next_request(number, request, posts_seen);
+    const next_work next = next_request(home, number, request, posts_seen);
     if (next == next_work::stop) return false;
     if (next == next_work::retire) {
       expander.reset();
@@ -135,12 +147,16 @@ bool thread_workers::shared::work(b_automaton& automaton) {
 }
 
 // Batches come first: a thread helps only when it has no batch to expand.
-thread_workers::shared::next_work thread_workers::shared::next_request(std::uint64_t& number, std::string& request,
+thread_workers::shared::next_work thread_workers::shared::next_request(std::size_t home, std::uint64_t& number,
+                                                                      std::string& request,
                                                                       std::uint64_t& posts_seen) {
   std::unique_lock<std::mutex> held(lock);
+  idle[home] = true;
   work_waiting.wait(held, [&] {
-    return stopping || (retiring > 0 && working > 1) || !requests.empty() || shared_work::posts() != posts_seen;
+    return stopping || (retiring > 0 && working > 1) || batch_for(home) != requests.end() ||
+           shared_work::posts() != posts_seen;
   });
+  idle[home] = false;
   if (stopping) return next_work::stop;
   // The last thread working never retires.
   if (retiring > 0 && working > 1) {
@@ -148,14 +164,24 @@ thread_workers::shared::next_work thread_workers::shared::next_request(std::uint
     --working;
     return next_work::retire;
   }
-  if (requests.empty()) {
+  const auto taken = batch_for(home);
+  if (taken == requests.end()) {
     posts_seen = shared_work::posts();
     return next_work::help;
   }
-  number = requests.front().first;
-  request = std::move(requests.front().second);
-  requests.pop_front();
+  number = taken->number;
+  request = std::move(taken->bytes);
+  requests.erase(taken);
+  // The batches left for this thread may now go to another.
+  if (!requests.empty()) work_waiting.notify_all();
   return next_work::batch;
+}
+
+std::deque<thread_workers::shared::request>::iterator thread_workers::shared::batch_for(std::size_t home) {
+  const auto own = std::find_if(requests.begin(), requests.end(), [home](const request& r) { return r.home == home; });
+  if (own != requests.end()) return own;
+  return std::find_if(requests.begin(), requests.end(),
+                      [this](const request& r) { return r.home >= idle.size() || !idle[r.home]; });
 }
 
 void thread_workers::shared::deliver(std::uint64_t number, batch_outcome outcome) {
@@ -198,7 +224,11 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
   // bound's cap where the hard limit allows.
   const std::size_t stack_size = exploring_thread_stack_size();
   pthread_attr_setstacksize(&attributes, stack_size);
-  starts.push_back({this, automaton});
+  starts.push_back({this, automaton, starts.size()});
+  {
+    const std::lock_guard<std::mutex> grown(lock);
+    idle.push_back(false);
+  }
   allow_reserved_address_space(stack_size);
   // Interrupting signals stay with the run's thread, which removes the
   // temporary files.
@@ -214,6 +244,7 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
     const std::lock_guard<std::mutex> counted(lock);
     --working;
     starts.pop_back();
+    idle.pop_back();
     return false;
   }
   threads.push_back(thread);
@@ -260,11 +291,12 @@ std::size_t thread_workers::count() const { return state->threads.size(); }
 
 std::size_t thread_workers::batches_in_flight() const { return 3 * state->threads.size(); }
 
-void thread_workers::send(std::string request) {
+void thread_workers::send(std::string request, std::size_t home) {
   std::lock_guard<std::mutex> held(state->lock);
   state->outcomes.emplace(state->sent, batch_outcome());
-  state->requests.emplace_back(state->sent++, std::move(request));
-  state->work_waiting.notify_one();
+  state->requests.push_back({state->sent++, std::move(request), home});
+  // The thread it is for may be one of several waiting.
+  state->work_waiting.notify_all();
 }
 
 namespace {

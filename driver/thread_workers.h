@@ -36,7 +36,10 @@ class thread_workers : public batch_transport {
 
   std::size_t workers() const override { return count(); }
   std::size_t batches_in_flight() const override;
-  void send(std::string request) override;
+  using batch_transport::send;
+  /// A batch for `home` goes to the `home`-th thread started, which takes
+  /// the batches for it first; a thread that has none takes the oldest.
+  void send(std::string request, std::size_t home) override;
   std::string receive() override;
   void stop() override;
   /// stop, but once `give_up` says so while the threads are waited for

@@ -242,12 +242,13 @@ class rank_workers : public batch_transport {
     return total;
   }
 
-  void send(std::string request) override {
+  using batch_transport::send;
+  void send(std::string request, std::size_t home) override {
     traffic.count_request(request);
-    const std::size_t chosen = least_loaded();
+    const std::size_t chosen = destination_of(home);
     destination& place = destinations[chosen];
     if (place.rank == 0) {
-      local->send(std::move(request));
+      local->send(std::move(request), home);
     } else {
       send_to_rank(request, place.rank, batch_tag, "a batch could not be sent to it: ");
       // An idle rank's silence so far is no sign of a hang.
@@ -282,6 +283,29 @@ class rank_workers : public batch_transport {
     std::size_t capacity;
     std::size_t in_flight;
   };
+
+  // The place whose threads include worker `home` when it has room for one
+  // batch more, `home` then the number of that worker among its threads;
+  // the least loaded otherwise, `home` then any of its threads.
+  std::size_t destination_of(std::size_t& home) const {
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < destinations.size() && home != any_worker; ++i) {
+      const std::size_t threads = threads_of(destinations[i]);
+      if (home >= first + threads) {
+        first += threads;
+        continue;
+      }
+      if (destinations[i].in_flight >= destinations[i].capacity) break;
+      home -= first;
+      return i;
+    }
+    home = any_worker;
+    return least_loaded();
+  }
+
+  std::size_t threads_of(const destination& place) const {
+    return place.rank == 0 ? local->workers() : group().ranks[place.rank].identity.threads;
+  }
 
   std::size_t least_loaded() const {
     std::size_t best = 0;
