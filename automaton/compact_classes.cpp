@@ -103,8 +103,23 @@ bdd compact_classes::substitute(const bdd& f) {
   return f.link_type() > 0 ? result : manager.Bdd_not(result);
 }
 
+std::size_t compact_classes::functions_left_by(const int* latch_values) {
+  if (input_dependent.empty()) {
+    for (const bdd& f : functions)
+      input_dependent.push_back(manager.Bdd_and(manager.Bdd_keep_first_variables(f, first_input),
+                                                manager.Bdd_keep_first_variables(manager.Bdd_not(f), first_input)));
+    latch_literal_vector.assign(manager.nb_vars, 2);
+  }
+  std::copy(latch_values, latch_values + latch_count, latch_literal_vector.begin());
+  std::size_t left = 0;
+  for (const bdd& dependent : input_dependent)
+    if (manager.Bdd_eval_for_literal(dependent, latch_literal_vector.data()) == 1) ++left;
+  return left;
+}
+
 void compact_classes::keep(bdd_collector& collector) const {
   for (const bdd& function : functions) collector.keep(function);
+  for (const bdd& dependent : input_dependent) collector.keep(dependent);
   partitions->keep(collector);
 }
 

@@ -59,6 +59,11 @@ class compact_classes {
   /// when ready().
   const bdd& next_state_function(int latch) const { return functions[latch]; }
 
+  /// How many of the next-state and output functions the state whose
+  /// latch values are the first entries of `latch_values` leaves depending
+  /// on the inputs: states of the same count cut the inputs alike. Only
+  /// when ready().
+  std::size_t functions_left_by(const int* latch_values);
   /// Keeps the functions through a collection of the manager's nodes.
   void keep(bdd_collector& collector) const;
 
@@ -92,6 +97,11 @@ class compact_classes {
   // register, a latch that copies another), the latch and whether the
   // literal is negative: its value under a state needs no cofactor.
   std::vector<latch_literal> latch_literals;
+  // For each function, the states under which it depends on the inputs:
+  // those where it may be 1 and may be 0. Over the latches alone, made at
+  // the first call of functions_left_by.
+  std::vector<bdd> input_dependent;
+  std::vector<int> latch_literal_vector;
   // global_function's memo by variable index: 0 not yet, 1 under way, 2 done.
   std::vector<int> progress;
   std::vector<bdd> globals;

@@ -61,6 +61,11 @@ class state_expansion {
   /// loop being met under the state: the automaton then names the loop.
   bool expand(const int* latch_values, const transition_receiver& receive);
 
+  /// In compact mode, how many next-state and output functions the state
+  /// of `latch_values` leaves depending on the inputs; 0 in the other mode.
+  std::size_t functions_left_by(const int* latch_values) {
+    return classes != nullptr ? classes->functions_left_by(latch_values) : 0;
+  }
   /// Collects the manager's nodes now, keeping what the expansion and its
   /// caller hold.
   void collect();

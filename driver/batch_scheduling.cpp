@@ -3,6 +3,7 @@
 #include "automaton/state_batch.h"
 #include "driver/batch_transport.h"
 #include "driver/memory_limit.h"
+#include "driver/state_homes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <new>
 #include <utility>
+#include <vector>
 
 bool memory_runs_short() {
   const std::uint64_t bound = memory_bound_in_effect();
@@ -114,12 +116,75 @@ class worker_growth {
 
 }  // namespace
 
+namespace {
+
+// The batches sent whose states are not all taken, in the order sent, and
+// the batch of each state sent and not taken, in state order. A round of
+// batches splits the states that follow those sent among the workers of
+// their kinds, and sends the batches by their first state: a batch is then
+// first needed after every batch sent before it was, and the results,
+// which come back in the order sent, come in the order needed.
+class batches_sent {
+ public:
+  struct batch {
+    std::size_t states_left;
+    bool received = false;
+    std::size_t opened = 0;  ///< its number for the reader, once received
+  };
+
+  std::size_t size() const { return batches.size(); }
+  /// The batch of the next state to take.
+  batch& next_state_s() { return batches[state_batches.front() - first_batch]; }
+  /// The next state was taken.
+  void took_state(batch_result_reader& reader) {
+    batch& taken = next_state_s();
+    state_batches.pop_front();
+    if (--taken.states_left == 0) reader.close(taken.opened);
+    while (!batches.empty() && batches.front().states_left == 0) {
+      batches.pop_front();
+      ++first_batch;
+    }
+  }
+
+  /// Sends the states numbered from `first` on, `count` of them, in one
+  /// batch per worker of their kinds.
+  void send_round(state_numbering& numbering, batch_transport& workers, std::size_t first, std::size_t count) {
+    rounds.clear();
+    for (std::size_t number = first; number < first + count; ++number) {
+      const std::size_t kind = numbering.kind_of_state(number);
+      const std::size_t home =
+          kind == 0 ? batch_transport::any_worker : homes.home_of(kind, workers.workers());
+      auto place = std::find_if(rounds.begin(), rounds.end(), [home](const round_batch& b) { return b.home == home; });
+      if (place == rounds.end()) place = rounds.insert(rounds.end(), round_batch{home, {}});
+      place->numbers.push_back(number);
+      state_batches.push_back(first_batch + batches.size() + static_cast<std::size_t>(place - rounds.begin()));
+    }
+    for (const round_batch& sent : rounds) {
+      workers.send(numbering.batch_of_states(sent.numbers), sent.home);
+      batches.push_back({sent.numbers.size()});
+    }
+  }
+
+ private:
+  std::deque<batch> batches;
+  std::size_t first_batch = 0;
+  std::deque<std::size_t> state_batches;
+  state_homes homes;
+  struct round_batch {
+    std::size_t home;
+    std::vector<std::size_t> numbers;
+  };
+  std::vector<round_batch> rounds;
+};
+
+}  // namespace
+
 // The results come back in state order and are taken as the run's thread
 // would have expanded the states itself, so that the numbers, the
 // transitions and the messages are the same.
 batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& reader, batch_transport& workers,
                               bool adapting) {
-  std::deque<std::size_t> batch_ends;
+  batches_sent batches;
   std::size_t sent = numbering.states_expanded();
   // Batches grow while their results stay small: a batch of states with
   // thousands of transitions each would otherwise hold a lot of text.
@@ -129,47 +194,51 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
   batches_end end = batches_end::all_expanded;
   worker_growth growth;
   while (end == batches_end::all_expanded && numbering.states_expanded() < numbering.states_found()) {
-    while (batch_ends.size() < workers.batches_in_flight() && sent < numbering.states_found()) {
+    while (batches.size() < workers.batches_in_flight() && sent < numbering.states_found()) {
       const std::size_t waiting = numbering.states_found() - sent;
       std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
       const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
       if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
       count = std::min(count, largest_batch);
-      workers.send(numbering.batch_of_states(sent + 1, count));
+      // States of kinds split a round among the workers: a batch each.
+      if (numbering.kind_of_state(sent + 1) != 0) count = std::min(waiting, count * workers.workers());
+      batches.send_round(numbering, workers, sent + 1, count);
       sent += count;
-      batch_ends.push_back(sent);
     }
-    // Memory that runs short takes the workers away one at a time, their
-    // memory with them, before the run's thread goes on alone.
-    if (adapting && memory_runs_short()) {
-      growth.stop();
-      if (workers.retire_worker()) continue;
-      end = batches_end::memory_short;
-      break;
+    batches_sent::batch& next = batches.next_state_s();
+    if (!next.received) {
+      // Memory that runs short takes the workers away one at a time, their
+      // memory with them, before the run's thread goes on alone.
+      if (adapting && memory_runs_short()) {
+        growth.stop();
+        if (workers.retire_worker()) continue;
+        end = batches_end::memory_short;
+        break;
+      }
+      if (adapting) growth.grow(workers);
+      std::string result;
+      try {
+        const clock_type::time_point asked = clock_type::now();
+        result = workers.receive();
+        growth.waited(clock_type::now() - asked);
+      } catch (const std::bad_alloc&) {
+        if (!adapting) throw;
+        end = batches_end::memory_short;
+        break;
+      }
+      result_bytes += result.size();
+      growth.took_result(result.size());
+      next.opened = reader.open(std::move(result));
+      next.received = true;
     }
-    if (adapting) growth.grow(workers);
-    std::string result;
-    try {
-      const clock_type::time_point asked = clock_type::now();
-      result = workers.receive();
-      growth.waited(clock_type::now() - asked);
-    } catch (const std::bad_alloc&) {
-      if (!adapting) throw;
-      end = batches_end::memory_short;
-      break;
-    }
-    result_bytes += result.size();
-    growth.took_result(result.size());
-    reader.start(std::move(result));
-    const std::size_t batch_end = batch_ends.front();
-    batch_ends.pop_front();
-    while (numbering.states_expanded() < batch_end) {
-      ++states_received;
-      growth.took_state();
-      if (numbering.take_expanded_state(reader)) continue;
+    reader.resume(next.opened);
+    ++states_received;
+    growth.took_state();
+    if (!numbering.take_expanded_state(reader)) {
       end = batches_end::evaluation_failed;
       break;
     }
+    batches.took_state(reader);
   }
   workers.stop();
   return end;

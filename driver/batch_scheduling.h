@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class batch_result_reader;
 class batch_transport;
@@ -19,8 +20,11 @@ class state_numbering {
   virtual std::size_t states_found() const = 0;
   /// The states expanded so far: the first ones in number order.
   virtual std::size_t states_expanded() const = 0;
-  /// The bytes of a batch of the states numbered first, first + 1, ...
-  virtual std::string batch_of_states(std::size_t first, std::size_t count) const = 0;
+  /// The bytes of a batch of the states of `numbers`, in increasing order.
+  virtual std::string batch_of_states(const std::vector<std::size_t>& numbers) const = 0;
+  /// The kind of state `number`: states of one kind need much the same
+  /// work, which a worker learns once. 0 when the states have no kinds.
+  virtual std::size_t kind_of_state(std::size_t number) = 0;
   /// Takes the next state from `reader`, as if it were expanded here; false,
   /// leaving it unexpanded, when its evaluation failed on the worker.
   virtual bool take_expanded_state(batch_result_reader& reader) = 0;
@@ -34,8 +38,9 @@ enum class batches_end {
 };
 
 /// Sends the states found and not expanded to `workers` in batches, as many
-/// in flight as keep them busy, and hands their results to `numbering` in
-/// state order until every state is expanded or the next one failed.
+/// in flight as keep them busy, each batch of states of the kinds of one
+/// worker, and hands their results to `numbering` in state order until
+/// every state is expanded or the next one failed.
 /// `adapting`, as the default's workers do, adds workers while the results
 /// keep this thread waiting and the memory leaves room for them, and stops
 /// once the memory runs short or a worker runs out of it. The workers are

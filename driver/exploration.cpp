@@ -296,7 +296,8 @@ class reachable_exploration : public state_numbering {
   void explore_on_workers(state_expansion& expansion, batch_transport& workers, bool adapting);
   std::size_t states_found() const override { return states.size(); }
   std::size_t states_expanded() const override { return expanded; }
-  std::string batch_of_states(std::size_t first, std::size_t count) const override;
+  std::string batch_of_states(const std::vector<std::size_t>& numbers) const override;
+  std::size_t kind_of_state(std::size_t number) override;
   bool take_expanded_state(batch_result_reader& reader) override;
 
   /// Ends the process as the input split would on the initial state when
@@ -369,17 +370,24 @@ void reachable_exploration::explore_on_workers(state_expansion& expansion, batch
   if (end == batches_end::evaluation_failed) expand_next_state(expansion);
 }
 
-std::string reachable_exploration::batch_of_states(std::size_t first, std::size_t count) const {
+std::string reachable_exploration::batch_of_states(const std::vector<std::size_t>& numbers) const {
   // A batch has a word per state at least, cleared without latches.
   const std::size_t words = states.packing().words();
   state_batch batch;
   batch.words_per_state = std::max<std::size_t>(words, 1);
-  batch.words.assign(count * batch.words_per_state, 0);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t* state_words = states.words_of(first + k);
+  batch.words.assign(numbers.size() * batch.words_per_state, 0);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const std::uint64_t* state_words = states.words_of(numbers[k]);
     std::copy(state_words, state_words + words, &batch.words[k * batch.words_per_state]);
   }
   return batch_request_bytes(batch);
+}
+
+// In compact mode a state's kind is the number of functions it leaves to
+// cut the inputs: the classes' memos are by that number.
+std::size_t reachable_exploration::kind_of_state(std::size_t number) {
+  if (mode != exploration_mode::compact) return 0;
+  return expanding_with->functions_left_by(literals_of_state(number)) + 1;
 }
 
 // The next state from a worker's result, as expand_next_state takes it;
