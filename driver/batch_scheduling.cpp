@@ -146,16 +146,20 @@ class batches_sent {
     }
   }
 
-  /// Sends the states numbered from `first` on, `count` of them, in one
-  /// batch per worker of their kinds.
-  void send_round(state_numbering& numbering, batch_transport& workers, std::size_t first, std::size_t count) {
+  /// Sends the states numbered from `first` on, `count` of them, in
+  /// batches of at most `batch_size` states of the kinds of one worker.
+  void send_round(state_numbering& numbering, batch_transport& workers, std::size_t first, std::size_t count,
+                  std::size_t batch_size) {
     rounds.clear();
     for (std::size_t number = first; number < first + count; ++number) {
       const std::size_t kind = numbering.kind_of_state(number);
       const std::size_t home =
           kind == 0 ? batch_transport::any_worker : homes.home_of(kind, workers.workers());
-      auto place = std::find_if(rounds.begin(), rounds.end(), [home](const round_batch& b) { return b.home == home; });
-      if (place == rounds.end()) place = rounds.insert(rounds.end(), round_batch{home, {}});
+      auto place = std::find_if(rounds.rbegin(), rounds.rend(), [home](const round_batch& b) { return b.home == home; }).base();
+      if (place == rounds.begin() || (place - 1)->numbers.size() >= batch_size)
+        place = rounds.insert(rounds.end(), round_batch{home, {}});
+      else
+        --place;
       place->numbers.push_back(number);
       state_batches.push_back(first_batch + batches.size() + static_cast<std::size_t>(place - rounds.begin()));
     }
@@ -201,9 +205,10 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
       count = std::min(count, largest_batch);
       // States of kinds split a round among the workers: a batch each.
-      if (numbering.kind_of_state(sent + 1) != 0) count = std::min(waiting, count * workers.workers());
-      batches.send_round(numbering, workers, sent + 1, count);
-      sent += count;
+      const std::size_t round =
+          numbering.kind_of_state(sent + 1) != 0 ? std::min(waiting, count * workers.workers()) : count;
+      batches.send_round(numbering, workers, sent + 1, round, count);
+      sent += round;
     }
     batches_sent::batch& next = batches.next_state_s();
     if (!next.received) {
