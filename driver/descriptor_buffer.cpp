@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <utility>
 
 descriptor_buffer::descriptor_buffer(int descriptor, std::shared_ptr<int> first_error_of_group)
@@ -33,6 +34,28 @@ bool descriptor_buffer::write_to_disk() {
     return false;
   }
   return true;
+}
+
+bool descriptor_buffer::append_file_contents(int source) {
+  if (!write_buffered_text()) return error_ != 0;
+  constexpr std::size_t most_at_once = std::size_t(1) << 30;
+  bool appended = false;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(source, nullptr, descriptor_, nullptr, most_at_once, 0);
+    if (copied > 0) {
+      appended = true;
+      continue;
+    }
+    if (copied == 0) return true;
+    if (errno == EINTR) continue;
+    // Files the system does not copy between (other file systems on older
+    // kernels, special files, an output opened for appending).
+    const bool not_copied_here =
+        errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF;
+    if (!appended && not_copied_here) return false;
+    record(errno);
+    return true;
+  }
 }
 
 void descriptor_buffer::record(int error) {

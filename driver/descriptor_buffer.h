@@ -29,6 +29,13 @@ class descriptor_buffer : public std::streambuf {
   /// A file that cannot be synced at all counts as written.
   bool write_to_disk();
 
+  /// Appends what is left to read of the regular file open on `source`,
+  /// copied by the system from file to file rather than through this
+  /// process. False, nothing appended, when the system cannot copy between
+  /// these two files: the caller then copies through the stream. A failure
+  /// on the way is kept as a write's is.
+  bool append_file_contents(int source);
+
   /// The errno of the first failure, 0 while there is none.
   int error() const { return error_; }
 

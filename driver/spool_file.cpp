@@ -35,8 +35,15 @@ void spool_file::copy_to(std::ostream& os) {
   }
   int descriptor = open(path.c_str(), O_RDONLY);
   if (descriptor < 0) record(errno);
+  // A file output takes the spool from file to file.
+  auto* file = dynamic_cast<descriptor_buffer*>(os.rdbuf());
+  bool copied = false;
+  if (descriptor >= 0 && os && file != nullptr) {
+    copied = file->append_file_contents(descriptor);
+    if (file->error() != 0) os.setstate(std::ios::badbit);
+  }
   std::vector<char> chunk(std::size_t(1) << 16);
-  while (descriptor >= 0 && os) {
+  while (!copied && descriptor >= 0 && os) {
     ssize_t count = read(descriptor, chunk.data(), chunk.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) record(errno);
