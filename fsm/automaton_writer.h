@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+struct decision_tree_shape;
+
 /// A store for text written before what comes ahead of it in its file is
 /// known.
 class spool {
@@ -80,8 +82,13 @@ struct automaton_totals {
 /// number of each transition's next state.
 struct rendered_rows {
   int state = 0;
+  /// Whether the rows below were rendered; they are none otherwise.
+  bool rows_rendered = false;
   std::vector<int> next_states;
   std::vector<std::string_view> texts;
+  /// The shape of the state's decision tree, as decision_tree_builder's
+  /// append_shape_bytes makes it; empty when it was not made.
+  std::string_view tree_shape;
 };
 
 /// One output format, fed in two streams that each keep their own order:
@@ -142,9 +149,20 @@ class decision_tree_builder {
   /// The tree of `state` from its `count` transitions; the caller owns it
   /// and its nodes (delete_decision_tree).
   BTree<FSM_dec_node>* tree_of(int state, const FSM_transition* const* transitions, std::size_t count);
+  /// Appends to `bytes` the shape of the tree of a state whose transitions
+  /// have `conditions`, in their order: the tree without the states and
+  /// outputs of its leaves, for a builder elsewhere to make it whole.
+  void append_shape_bytes(const std::vector<bdd>& conditions, std::string& bytes);
+  /// tree_of with the shape of the tree in `shape_bytes`, made by
+  /// append_shape_bytes from the same conditions; null when they are no
+  /// shape of a tree of `count` transitions.
+  BTree<FSM_dec_node>* tree_of_shape_bytes(int state, const FSM_transition* const* transitions, std::size_t count,
+                                           std::string_view shape_bytes);
 
  private:
   struct shapes;
+  const decision_tree_shape& shape_of_conditions();
+  void take_transitions(const FSM_transition* const* transitions, std::size_t count);
   bddpp_manager* manager;
   std::unique_ptr<shapes> known;
 };

@@ -46,6 +46,8 @@ struct decision_tree_builder::shapes {
   std::vector<bdd> conditions, actions;
   std::vector<int> post_states;
   key conditions_key;
+  // The shape of the last state that had none of the memo.
+  decision_tree_shape unshared;
 };
 
 decision_tree_builder::decision_tree_builder(bddpp_manager* manager)
@@ -55,17 +57,11 @@ decision_tree_builder::decision_tree_builder(bddpp_manager* manager)
 
 decision_tree_builder::~decision_tree_builder() = default;
 
-BTree<FSM_dec_node>* decision_tree_builder::tree_of(int state, const FSM_transition* const* transitions,
-                                                    std::size_t count) {
+// The shape of the state whose conditions are in `s.conditions`; a shape
+// of the builder's memo when they are all handles of its manager, else the
+// one in `s.unshared`.
+const decision_tree_shape& decision_tree_builder::shape_of_conditions() {
   shapes& s = *known;
-  s.conditions.clear();
-  s.post_states.clear();
-  s.actions.clear();
-  for (std::size_t t = 0; t < count; ++t) {
-    s.conditions.push_back(transitions[t]->expression_trans);
-    s.post_states.push_back(transitions[t]->post_state);
-    s.actions.push_back(transitions[t]->actions);
-  }
   if (manager != nullptr && bdd_collections_of(manager) != s.collections) {
     s.by_conditions.clear();
     s.collections = bdd_collections_of(manager);
@@ -78,18 +74,48 @@ BTree<FSM_dec_node>* decision_tree_builder::tree_of(int state, const FSM_transit
     s.conditions_key.emplace_back(condition.node(), condition.link_type());
   }
   auto found = shared ? s.by_conditions.find(s.conditions_key) : s.by_conditions.end();
-  if (found == s.by_conditions.end()) {
-    std::list<long> order;
-    if (manager != nullptr) {
-      s.counters.resize(static_cast<std::size_t>(manager->nb_vars), 0);
-      order = state_variable_order(*manager, s.conditions, s.counters);
-    }
-    decision_tree_shape shape =
-        decision_tree_shape_of(order, manager, static_cast<int>(count), s.conditions.data());
-    if (!shared) return decision_tree_of_shape(shape, state, manager, s.post_states.data(), s.actions.data());
-    found = s.by_conditions.emplace(s.conditions_key, std::move(shape)).first;
+  if (found != s.by_conditions.end()) return found->second;
+  std::list<long> order;
+  if (manager != nullptr) {
+    s.counters.resize(static_cast<std::size_t>(manager->nb_vars), 0);
+    order = state_variable_order(*manager, s.conditions, s.counters);
   }
-  return decision_tree_of_shape(found->second, state, manager, s.post_states.data(), s.actions.data());
+  decision_tree_shape shape =
+      decision_tree_shape_of(order, manager, static_cast<int>(s.conditions.size()), s.conditions.data());
+  if (!shared) return s.unshared = std::move(shape);
+  return s.by_conditions.emplace(s.conditions_key, std::move(shape)).first->second;
+}
+
+void decision_tree_builder::take_transitions(const FSM_transition* const* transitions, std::size_t count) {
+  shapes& s = *known;
+  s.conditions.clear();
+  s.post_states.clear();
+  s.actions.clear();
+  for (std::size_t t = 0; t < count; ++t) {
+    s.conditions.push_back(transitions[t]->expression_trans);
+    s.post_states.push_back(transitions[t]->post_state);
+    s.actions.push_back(transitions[t]->actions);
+  }
+}
+
+BTree<FSM_dec_node>* decision_tree_builder::tree_of(int state, const FSM_transition* const* transitions,
+                                                    std::size_t count) {
+  take_transitions(transitions, count);
+  const decision_tree_shape& shape = shape_of_conditions();
+  return decision_tree_of_shape(shape, state, manager, known->post_states.data(), known->actions.data());
+}
+
+void decision_tree_builder::append_shape_bytes(const std::vector<bdd>& conditions, std::string& bytes) {
+  known->conditions = conditions;
+  ::append_shape_bytes(shape_of_conditions(), bytes);
+}
+
+BTree<FSM_dec_node>* decision_tree_builder::tree_of_shape_bytes(int state, const FSM_transition* const* transitions,
+                                                                std::size_t count, std::string_view shape_bytes) {
+  const long variables = manager != nullptr ? manager->nb_vars : 0;
+  if (!read_shape_bytes(shape_bytes, count, variables, known->unshared)) return nullptr;
+  take_transitions(transitions, count);
+  return decision_tree_of_shape(known->unshared, state, manager, known->post_states.data(), known->actions.data());
 }
 
 void delete_decision_tree(BTree<FSM_dec_node>* tree) {

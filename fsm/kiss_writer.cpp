@@ -114,6 +114,7 @@ class kiss_writer : public automaton_writer {
   }
 
   bool add_rendered_rows(const rendered_rows& rendered) override {
+    if (!rendered.rows_rendered) return false;
     for (std::size_t t = 0; t < rendered.texts.size(); ++t)
       add_rows(rendered.texts[t], rendered.state, rendered.next_states[t]);
     flush_rows();

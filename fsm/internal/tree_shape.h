@@ -7,7 +7,10 @@
 
 #include "fsm/FSM.h"
 
+#include <cstddef>
 #include <list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// The nodes of a decision tree without its leaves' contents, the root
@@ -27,6 +30,13 @@ struct decision_tree_shape {
 /// The shape of decision_tree_construction's tree for the `count` conditions.
 decision_tree_shape decision_tree_shape_of(const std::list<long>& order, bddpp_manager* manager,
                                            int count, const bdd* conditions);
+
+/// Appends the bytes of `shape` to `bytes`, for a tree made elsewhere.
+void append_shape_bytes(const decision_tree_shape& shape, std::string& bytes);
+/// The shape in `bytes` into `shape`, for a state of `transitions`
+/// transitions in a manager of `variables` variables; false when they are
+/// no such shape: malformed, or no tree.
+bool read_shape_bytes(std::string_view bytes, std::size_t transitions, long variables, decision_tree_shape& shape);
 
 /// decision_tree_construction's tree from its shape, with the same messages.
 BTree<FSM_dec_node>* decision_tree_of_shape(const decision_tree_shape& shape, int state,

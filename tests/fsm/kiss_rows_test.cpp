@@ -84,6 +84,7 @@ std::string table_from_rendered_rows(const FSM& fsm, const automaton_description
     output_variables.push_back(description.manager->Index_var_by_name(output));
   std::vector<std::string> texts;
   rendered_rows rows;
+  rows.rows_rendered = true;
   auto give_state = [&] {
     rows.texts.assign(texts.begin(), texts.end());
     if (!rows.texts.empty()) {
