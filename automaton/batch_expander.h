@@ -22,10 +22,12 @@ class b_automaton;
 /// What the transitions of a result carry besides their next states and
 /// outputs: the text a renderer made on the expanding side (none without
 /// `make_renderer`), and their conditions, which the reader needs for the
-/// formats that take no such text.
+/// formats that take no such text; and what each state carries of its own,
+/// from `make_state_renderer` (nothing without).
 struct result_texts {
   std::function<std::unique_ptr<transition_renderer>(b_automaton&)> make_renderer;
   bool with_conditions = true;
+  std::function<std::unique_ptr<state_renderer>(b_automaton&)> make_state_renderer;
 };
 
 class batch_expander {
@@ -55,7 +57,12 @@ class batch_expander {
   std::ostringstream trace;
   std::ostream* kept_trace;
   std::unique_ptr<transition_renderer> renderer;
+  std::unique_ptr<state_renderer> whole_state_renderer;
   batch_result_writer writer;
+  // The conditions of the state being expanded, and its own bytes, for the
+  // state renderer.
+  std::vector<bdd> state_conditions;
+  std::string state_bytes;
   state_batch batch;
   latch_packing packing;
   std::vector<int> latch_values;

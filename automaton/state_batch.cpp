@@ -97,6 +97,7 @@ namespace {
 constexpr char state_expanded = 1;
 constexpr char state_without_conditions = 2;
 constexpr char state_with_texts = 4;
+constexpr char state_with_bytes = 8;
 
 }  // namespace
 
@@ -144,13 +145,18 @@ void batch_result_writer::keep(bdd_collector& kept) const {
   for (const bdd& condition : conditions) kept.keep(condition);
 }
 
-void batch_result_writer::end_state(bool expanded, const std::string& trace) {
+void batch_result_writer::end_state(bool expanded, const std::string& trace, std::string_view state_bytes) {
   char flags = expanded ? state_expanded : 0;
   if (!with_conditions) flags |= state_without_conditions;
   if (renderer != nullptr) flags |= state_with_texts;
+  if (with_state_bytes) flags |= state_with_bytes;
   bytes.push_back(flags);
   append_varint(trace.size(), bytes);
   bytes += trace;
+  if (with_state_bytes) {
+    append_varint(state_bytes.size(), bytes);
+    bytes += state_bytes;
+  }
   append_varint(transitions, bytes);
   bytes += state_transitions;
   state_transitions.clear();
@@ -221,6 +227,13 @@ bool batch_result_reader::read_state(bool& expanded, std::string& trace, std::si
   if (!read_varint(bytes, position, length) || bytes.size() - position < length) return false;
   trace.assign(bytes, position, length);
   position += length;
+  state_bytes_carried = (flags & state_with_bytes) != 0;
+  state_bytes_read = std::string_view();
+  if (state_bytes_carried) {
+    if (!read_varint(bytes, position, length) || bytes.size() - position < length) return false;
+    state_bytes_read = std::string_view(bytes).substr(position, length);
+    position += length;
+  }
   if (!read_varint(bytes, position, count)) return false;
   transitions = count;
   return true;

@@ -62,6 +62,17 @@ class transition_renderer {
   virtual bool help_others() { return false; }
 };
 
+/// Renders, where a state is expanded, bytes of the whole state made from
+/// the conditions of its transitions (the shape of its decision tree), so
+/// that the reader of the result need not make them.
+class state_renderer {
+ public:
+  virtual ~state_renderer() = default;
+  /// Appends the bytes of the state whose transitions have `conditions`, in
+  /// their order, to `bytes`.
+  virtual void render(const std::vector<bdd>& conditions, std::string& bytes) = 0;
+};
+
 /// Appends the expansion of the states of a batch, one after the other, to
 /// the bytes of its result.
 class batch_result_writer {
@@ -77,10 +88,13 @@ class batch_result_writer {
 
   /// One transition of the next state.
   void add_transition(const bdd& condition, const std::vector<int>& values);
+  /// From now on, each state also carries bytes of its own.
+  void carry_state_bytes() { with_state_bytes = true; }
+
   /// Ends the state whose transitions were added since the last one ended:
   /// `expanded` false when an evaluation failed, `trace` what its split
-  /// wrote.
-  void end_state(bool expanded, const std::string& trace);
+  /// wrote, `state_bytes` its own bytes when it carries them.
+  void end_state(bool expanded, const std::string& trace, std::string_view state_bytes = {});
   /// The bytes written so far, which it gives away.
   std::string take() {
     std::string taken;
@@ -105,6 +119,7 @@ class batch_result_writer {
   std::vector<long> output_indices;
   transition_renderer* renderer = nullptr;
   bool with_conditions = true;
+  bool with_state_bytes = false;
   std::string rendered;
   std::string bytes;
   std::string state_transitions;
@@ -148,6 +163,10 @@ class batch_result_reader {
   /// conditions, and their rendered text.
   bool carries_conditions() const { return conditions_carried; }
   bool carries_texts() const { return texts_carried; }
+  /// The bytes of its own of the state read last, when it carries them;
+  /// valid until the reading goes to another batch.
+  bool carries_state_bytes() const { return state_bytes_carried; }
+  std::string_view state_bytes() const { return state_bytes_read; }
   /// The next transition of the state read last: its condition (left alone
   /// when not carried), the values after the step in the entries the writer
   /// took them from (the other entries of `values` are left alone), and its
@@ -179,6 +198,8 @@ class batch_result_reader {
   std::size_t position = 0;
   bool conditions_carried = true;
   bool texts_carried = false;
+  bool state_bytes_carried = false;
+  std::string_view state_bytes_read;
   // Conditions met before, by their serial form: a few thousand conditions
   // serve millions of transitions. Valid while the manager makes no
   // collection that they were not kept through.

@@ -405,8 +405,10 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
   bdd condition;
   std::string_view text;
   rows.state = pre;
+  rows.rows_rendered = reader.carries_texts();
   rows.next_states.clear();
   rows.texts.clear();
+  rows.tree_shape = reader.carries_state_bytes() ? reader.state_bytes() : std::string_view();
   for (std::size_t t = 0; t < transitions; ++t) {
     if (!reader.carries_conditions()) {
       int next_state = 0;
@@ -422,7 +424,7 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
     rows.next_states.push_back(state_transitions.back().post_state);
     rows.texts.push_back(text);
   }
-  finish_state(pre, reader.carries_texts() ? &rows : nullptr);
+  finish_state(pre, reader.carries_texts() || reader.carries_state_bytes() ? &rows : nullptr);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "driver/combinational_loop.h"
 #include "driver/exploration.h"
 #include "driver/kiss_transition_renderer.h"
+#include "driver/tree_shape_renderer.h"
 #include "driver/minimized_outputs.h"
 #include "driver/netlist_file.h"
 #include "driver/output_file.h"
@@ -149,10 +150,14 @@ namespace {
 // The workers render the KISS2 rows where they expand the states, the
 // run's thread then only numbering the states and copying the rows; the
 // conditions still come back for the other formats and the minimal
-// automaton, which the run's thread makes from the transitions.
+// automaton, which the run's thread makes from the transitions. For the
+// formats of decision trees the workers make the trees' shapes, which the
+// run's thread fills in with the states and outputs.
 result_texts texts_rendered_on_workers(const run_request& request) {
   result_texts texts;
-  if (!request.kiss || request.minimize) return texts;
+  if (request.minimize) return texts;
+  if (request.doc || request.oc) texts.make_state_renderer = make_tree_shape_renderer;
+  if (!request.kiss) return texts;
   const bool irredundant = request.compact;
   texts.make_renderer = [irredundant](b_automaton& automaton) {
     return make_kiss_transition_renderer(automaton, irredundant);

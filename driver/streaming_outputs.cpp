@@ -1,5 +1,7 @@
 #include "driver/streaming_outputs.h"
 
+#include "driver/batch_transport.h"
+
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -68,7 +70,13 @@ void streaming_outputs::add_state(int state, const std::vector<FSM_transition>& 
     std::vector<const FSM_transition*> state_transitions;
     for (const FSM_transition& transition : transitions) state_transitions.push_back(&transition);
     captured_error_stream captured(tree_messages);
-    tree = trees->tree_of(state, state_transitions.data(), state_transitions.size());
+    if (rendered != nullptr && !rendered->tree_shape.empty()) {
+      tree = trees->tree_of_shape_bytes(state, state_transitions.data(), state_transitions.size(),
+                                        rendered->tree_shape);
+      if (tree == nullptr) throw worker_failure("a worker's result could not be read");
+    } else {
+      tree = trees->tree_of(state, state_transitions.data(), state_transitions.size());
+    }
   }
   for (const auto& file : files) {
     // The tree's messages belong to the first format that prints trees.
