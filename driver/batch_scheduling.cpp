@@ -132,9 +132,17 @@ class batches_sent {
     std::size_t opened = 0;  ///< its number for the reader, once received
   };
 
-  std::size_t size() const { return batches.size(); }
+  /// The batches sent whose results have not been received.
+  std::size_t not_received() const { return batches_not_received; }
   /// The batch of the next state to take.
   batch& next_state_s() { return batches[state_batches.front() - first_batch]; }
+  /// The next state's batch was received, its result opened as `opened`.
+  void received(std::size_t opened) {
+    batch& next = next_state_s();
+    next.received = true;
+    next.opened = opened;
+    --batches_not_received;
+  }
   /// The next state was taken.
   void took_state(batch_result_reader& reader) {
     batch& taken = next_state_s();
@@ -166,12 +174,14 @@ class batches_sent {
     for (const round_batch& sent : rounds) {
       workers.send(numbering.batch_of_states(sent.numbers), sent.home);
       batches.push_back({sent.numbers.size()});
+      ++batches_not_received;
     }
   }
 
  private:
   std::deque<batch> batches;
   std::size_t first_batch = 0;
+  std::size_t batches_not_received = 0;
   std::deque<std::size_t> state_batches;
   state_homes homes;
   struct round_batch {
@@ -198,7 +208,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
   batches_end end = batches_end::all_expanded;
   worker_growth growth;
   while (end == batches_end::all_expanded && numbering.states_expanded() < numbering.states_found()) {
-    while (batches.size() < workers.batches_in_flight() && sent < numbering.states_found()) {
+    while (batches.not_received() < workers.batches_in_flight() && sent < numbering.states_found()) {
       const std::size_t waiting = numbering.states_found() - sent;
       std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
       const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
@@ -233,8 +243,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       }
       result_bytes += result.size();
       growth.took_result(result.size());
-      next.opened = reader.open(std::move(result));
-      next.received = true;
+      batches.received(reader.open(std::move(result)));
     }
     reader.resume(next.opened);
     ++states_received;
