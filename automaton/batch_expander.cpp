@@ -5,7 +5,11 @@
 batch_expander::batch_expander(b_automaton& automaton, exploration_mode mode, const result_texts& texts)
     : automaton(automaton),
       collector(automaton.manager_associe()),
-      expansion(automaton, mode, collector, [this](bdd_collector& kept) { writer.keep(kept); }),
+      expansion(automaton, mode, collector,
+                [this](bdd_collector& kept) {
+                  writer.keep(kept);
+                  if (whole_state_renderer != nullptr) whole_state_renderer->keep(kept);
+                }),
       kept_trace(automaton.split_trace),
       renderer(texts.make_renderer ? texts.make_renderer(automaton) : nullptr),
       whole_state_renderer(texts.make_state_renderer ? texts.make_state_renderer(automaton) : nullptr),

@@ -71,6 +71,8 @@ class state_renderer {
   /// Appends the bytes of the state whose transitions have `conditions`, in
   /// their order, to `bytes`.
   virtual void render(const std::vector<bdd>& conditions, std::string& bytes) = 0;
+  /// Keeps what it holds of the manager's nodes through a collection.
+  virtual void keep(bdd_collector& kept) { static_cast<void>(kept); }
 };
 
 /// Appends the expansion of the states of a batch, one after the other, to

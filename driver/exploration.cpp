@@ -207,8 +207,10 @@ class reachable_exploration : public state_numbering {
   /// which it gives away, the exploration being over.
   state_registers explored_registers() { return state_registers(latch_names_of(automaton), states.take_vectors()); }
 
-  /// Receives the transitions of each state once it is expanded.
+  /// Receives the transitions of each state once it is expanded, and keeps
+  /// what it holds through a collection.
   state_transitions_sink hand_over;
+  std::function<void(bdd_collector&)> keep_handed_over;
   // Transitions handed over that the one who took them keeps in here, so
   // that they stay valid through the collections: the whole automaton.
   std::list<FSM_transition> handed_over;
@@ -247,6 +249,7 @@ class reachable_exploration : public state_numbering {
     for (const FSM_transition& transition : state_transitions) keep_transition(transition);
     for (const FSM_transition& transition : handed_over) keep_transition(transition);
     if (results != nullptr) results->keep(kept);
+    if (keep_handed_over) keep_handed_over(kept);
   }
 
   /// The states found and not expanded yet.
@@ -430,13 +433,14 @@ bool reachable_exploration::take_expanded_state(batch_result_reader& reader) {
 
 }  // namespace
 
-std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
-                                                        exploration_mode mode, const exploration_start& start,
-                                                        const state_transitions_sink& hand_over,
-                                                        const worker_plan& workers) {
+std::optional<state_registers> explore_reachable_states(
+    b_automaton& automaton, const std::string& name, exploration_mode mode, const exploration_start& start,
+    const state_transitions_sink& hand_over, const worker_plan& workers,
+    const std::function<void(bdd_collector&)>& keep_handed_over) {
   reachable_exploration exploration(automaton, mode);
   if (!start(exploration.description(name))) return std::nullopt;
   exploration.hand_over = hand_over;
+  exploration.keep_handed_over = keep_handed_over;
   exploration.explore(workers);
   return exploration.explored_registers();
 }

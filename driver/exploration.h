@@ -40,13 +40,15 @@ using state_transitions_sink =
 /// state's transitions over as soon as the state is expanded, so that they
 /// need not be kept. States may be expanded on the workers of `workers`,
 /// if any: the numbers, transitions and messages stay those of the
-/// exploration on this thread alone. Returns the latch values of the
-/// states, nothing when `start` refused. A next-state evaluation that fails
-/// ends the process with exit code 1.
-std::optional<state_registers> explore_reachable_states(b_automaton& automaton, const std::string& name,
-                                                        exploration_mode mode, const exploration_start& start,
-                                                        const state_transitions_sink& hand_over,
-                                                        const worker_plan& workers = {});
+/// exploration on this thread alone. `keep_handed_over`, when given, names
+/// what the receiver of the transitions holds of the manager's nodes
+/// through a collection. Returns the latch values of the states, nothing
+/// when `start` refused. A next-state evaluation that fails ends the
+/// process with exit code 1.
+std::optional<state_registers> explore_reachable_states(
+    b_automaton& automaton, const std::string& name, exploration_mode mode, const exploration_start& start,
+    const state_transitions_sink& hand_over, const worker_plan& workers = {},
+    const std::function<void(bdd_collector&)>& keep_handed_over = {});
 
 /// Explores breadth first every state reachable from the automaton's initial
 /// state, printing progress on standard output, and returns the explicit

@@ -90,7 +90,7 @@ int explore_and_write(b_automaton& automaton, const run_request& request, const 
           for (int next : rendered->next_states) states_number = std::max({states_number, state + 1, next + 1});
         outputs.add_state(state, transitions, rendered);
       },
-      workers);
+      workers, [&](bdd_collector& kept) { outputs.keep(kept); });
   if (!registers) return 1;
   // A loop the exploration went through still makes an automaton that is
   // not the circuit's: nothing is written.

@@ -103,6 +103,10 @@ void streaming_outputs::render(output& file, const std::vector<FSM_transition>& 
   if (messages.in_avail() > 0) file.diagnostics->stream() << messages.str();
 }
 
+void streaming_outputs::keep(bdd_collector& kept) {
+  if (trees != nullptr) trees->keep(kept);
+}
+
 bool streaming_outputs::finish(const automaton_totals& totals) {
   for (const auto& file : files) {
     file->writer->finish(totals, *file->stream);

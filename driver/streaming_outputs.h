@@ -40,6 +40,9 @@ class streaming_outputs {
   /// be written (a full disk, a file-size limit), so that the run stops
   /// then rather than at its end.
   void add_state(int state, const std::vector<FSM_transition>& transitions, const rendered_rows* rendered = nullptr);
+  /// Keeps what the outputs hold of the manager's nodes through the
+  /// collection about to come.
+  void keep(bdd_collector& kept);
 
   /// Finishes the files in order, stopping at the first that fails, and
   /// puts them in place together; false, once reported, when one failed.

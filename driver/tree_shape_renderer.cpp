@@ -13,6 +13,8 @@ class tree_shape_renderer : public state_renderer {
     trees.append_shape_bytes(conditions, bytes);
   }
 
+  void keep(bdd_collector& kept) override { trees.keep(kept); }
+
  private:
   decision_tree_builder trees;
 };

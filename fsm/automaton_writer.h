@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class bdd_collector;
 struct decision_tree_shape;
 
 /// A store for text written before what comes ahead of it in its file is
@@ -138,7 +139,8 @@ std::unique_ptr<automaton_writer> make_dot_writer(const automaton_description& d
 
 /// Builds the decision trees of states given one after the other, reusing
 /// the shape of a state whose conditions an earlier state had. The shapes
-/// are forgotten when the manager collects its nodes.
+/// are forgotten when the manager collects its nodes, unless they were kept
+/// through the collection.
 class decision_tree_builder {
  public:
   explicit decision_tree_builder(bddpp_manager* manager);
@@ -158,10 +160,14 @@ class decision_tree_builder {
   /// shape of a tree of `count` transitions.
   BTree<FSM_dec_node>* tree_of_shape_bytes(int state, const FSM_transition* const* transitions, std::size_t count,
                                            std::string_view shape_bytes);
+  /// Keeps the conditions of the shapes known through the collection about
+  /// to come, so that the shapes serve the states after it.
+  void keep(bdd_collector& collector);
 
  private:
   struct shapes;
   const decision_tree_shape& shape_of_conditions();
+  void forget_shapes();
   void take_transitions(const FSM_transition* const* transitions, std::size_t count);
   bddpp_manager* manager;
   std::unique_ptr<shapes> known;

@@ -2,6 +2,7 @@
 // another, as a worker's shapes are by the run's thread: the same tree,
 // the same messages; bytes that are no shape of a tree are refused.
 
+#include "bdd/collector.h"
 #include "fsm/automaton_writer.h"
 #include "fsm/FSM.h"
 
@@ -81,6 +82,36 @@ TEST(TreeShapeBytes, AShapeFilledInAnotherManagerIsTheTreeMadeThere) {
     EXPECT_EQ(oc_text_of(filled), oc_text_of(built)) << c.what;
     EXPECT_EQ(filled_messages, built_messages) << c.what;
   }
+}
+
+// A builder asked to keep its shapes through a collection still gives the
+// tree a new builder makes, for the states it knew and for others made
+// after the collection in nodes it freed.
+TEST(TreeShapeBytes, ShapesKeptThroughACollectionStillFitTheirConditions) {
+  state_in_manager state;
+  state.add([](bddpp_manager& m, const bdd& a, const bdd& b) {
+    return std::vector<bdd>{m.Bdd_and(a, b), m.Bdd_and(a, m.Bdd_not(b)), m.Bdd_not(a)};
+  });
+  decision_tree_builder trees(&state.manager);
+  const std::string before = oc_text_of(trees.tree_of(1, state.pointers.data(), state.pointers.size()));
+  // Nodes that the collection frees.
+  static_cast<void>(state.manager.Bdd_or(state.manager.Bdd_and(state.a, state.o), state.b));
+  bdd_collector collector(&state.manager);
+  for (const FSM_transition& transition : state.transitions) {
+    collector.keep(transition.expression_trans);
+    collector.keep(transition.actions);
+  }
+  trees.keep(collector);
+  collector.collect();
+  EXPECT_EQ(oc_text_of(trees.tree_of(1, state.pointers.data(), state.pointers.size())), before);
+  // Conditions of another state, made in nodes the collection may have
+  // freed, which the shapes kept must not be taken for.
+  const bdd either = state.manager.Bdd_or(state.a, state.b);
+  std::vector<FSM_transition> other{FSM_transition(&state.manager, 1, 2, either, state.o),
+                                    FSM_transition(&state.manager, 1, 3, state.manager.Bdd_not(either), state.o)};
+  const FSM_transition* other_pointers[] = {&other[0], &other[1]};
+  decision_tree_builder fresh(&state.manager);
+  EXPECT_EQ(oc_text_of(trees.tree_of(1, other_pointers, 2)), oc_text_of(fresh.tree_of(1, other_pointers, 2)));
 }
 
 TEST(TreeShapeBytes, BytesThatAreNoShapeOfATreeAreRefused) {
