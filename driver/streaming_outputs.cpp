@@ -105,6 +105,7 @@ void streaming_outputs::render(output& file, const std::vector<FSM_transition>& 
 
 void streaming_outputs::keep(bdd_collector& kept) {
   if (trees != nullptr) trees->keep(kept);
+  for (const auto& file : files) file->writer->keep(kept);
 }
 
 bool streaming_outputs::finish(const automaton_totals& totals) {

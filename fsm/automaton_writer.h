@@ -122,7 +122,15 @@ class automaton_writer {
   }
   /// Writes the whole file to `os`.
   virtual void finish(const automaton_totals& totals, std::ostream& os) = 0;
+  /// Keeps the functions whose texts the writer remembers through the
+  /// collection about to come of the manager's nodes, so that the texts
+  /// serve the states after it.
+  virtual void keep(bdd_collector& collector) { static_cast<void>(collector); }
 };
+
+/// The most texts a writer's memo keeps through a collection; a larger
+/// memo starts afresh.
+constexpr std::size_t most_texts_kept = std::size_t(1) << 16;
 
 /// The readable listing (-doc), the OC automaton, the morvik automaton, the
 /// KISS2 table and the Graphviz picture.

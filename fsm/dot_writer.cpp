@@ -64,6 +64,11 @@ class edge_labels {
   edge_labels(const std::vector<std::string>& outputs, picture_names& names)
       : output_names(outputs), output_fields(register_fields_of(outputs)), names(names) {}
 
+  void keep(bdd_collector& collector) {
+    conditions.keep(collector, most_texts_kept);
+    outputs.keep(collector, most_texts_kept);
+  }
+
   std::string of(const bdd& condition, const FSM_transition& transition) {
     if (transition.manager == nullptr) return "";
     const std::string& emitted = outputs_of(transition);
@@ -246,6 +251,8 @@ class dot_writer : public automaton_writer {
         write_folded(merged);
     }
   }
+
+  void keep(bdd_collector& collector) override { labels.keep(collector); }
 
   void finish(const automaton_totals& totals, std::ostream& os) override {
     // Without transitions the initial state is still there to draw.

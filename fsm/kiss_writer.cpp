@@ -121,6 +121,8 @@ class kiss_writer : public automaton_writer {
     return true;
   }
 
+  void keep(bdd_collector& collector) override { output_columns.keep(collector, most_texts_kept); }
+
   void finish(const automaton_totals& totals, std::ostream& os) override {
     // Without transitions the reset state is still a state.
     const int initial_state = description.initial_state;

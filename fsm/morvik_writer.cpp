@@ -91,6 +91,11 @@ class morvik_writer : public automaton_writer {
       os << emitted_text(transition);
   }
 
+  void keep(bdd_collector& collector) override {
+    condition_texts.keep(collector, most_texts_kept);
+    for (auto& texts : emitted_texts) texts.second.keep(collector, most_texts_kept);
+  }
+
   std::string condition_text(const bdd& f) const {
     return ::condition_text(*description.manager, f, description.irredundant_conditions, " or ", " and ", "not ");
   }

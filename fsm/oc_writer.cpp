@@ -43,6 +43,8 @@ class oc_writer : public automaton_writer {
     os << "\n\n";
   }
 
+  void keep(bdd_collector& collector) override { buffers.emitted_codes.keep(collector, most_texts_kept); }
+
   void finish(const automaton_totals& totals, std::ostream& os) override {
     write_declarations(os);
     os << "states: " << totals.states_number << '\n'

@@ -89,6 +89,12 @@ class readable_writer : public automaton_writer {
     os << "\n\n";
   }
 
+  void keep(bdd_collector& collector) override {
+    condition_texts.keep(collector, most_texts_kept);
+    sop_texts.keep(collector, most_texts_kept);
+    product_texts.keep(collector, most_texts_kept);
+  }
+
   void finish(const automaton_totals& totals, std::ostream& os) override {
     write_header(totals, os);
     os << "nombre de transitions: " << transitions_number << '\n'

@@ -5,7 +5,8 @@
 // thousands of transitions and tree leaves; a memo computes the text of each
 // function once per print. A writer fed while the exploration runs sees the
 // manager collect its nodes: a node then no longer names the same function,
-// and the memo starts afresh.
+// and the memo starts afresh, unless it was asked to keep its functions
+// through the collection.
 
 #include "bdd/bddpp.h"
 #include "bdd/collector.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <utility>
+#include <vector>
 
 /// Values computed from a BDD, keyed by the handle: equal handles of one
 /// manager denote equal functions. Empty handles are never stored, since
@@ -39,8 +41,21 @@ class bdd_memo {
     place = places_.of(key);
     if (place != 0) return values_[place - 1];
     values_.push_back(std::move(value));
+    keys_.push_back(key);
     places_.put(key, values_.size());
     return values_.back();
+  }
+
+  /// Keeps the functions of the memo through the collection about to come,
+  /// so that their values serve after it, while it holds at most
+  /// `most_values`; it starts afresh after the collection otherwise. Only
+  /// for values that hold no node of the manager.
+  void keep(bdd_collector& collector, std::size_t most_values) {
+    if (manager_ == nullptr || values_.size() > most_values) return;
+    auto* manager = const_cast<bddpp_manager*>(manager_);
+    for (const word_numbers::word key : keys_)
+      collector.keep(bdd(manager, (key & 1) != 0 ? -1 : 1, reinterpret_cast<bdd_node*>(key & ~word_numbers::word(1))));
+    collections_ = bdd_collections_of(manager) + 1;
   }
 
   /// Whether the value of f was computed since the manager last collected.
@@ -57,6 +72,7 @@ class bdd_memo {
     if (manager_ != nullptr) {
       places_.clear();
       values_.clear();
+      keys_.clear();
     }
     manager_ = manager;
     collections_ = collections;
@@ -71,6 +87,8 @@ class bdd_memo {
   // Where each value is in values_, from 1.
   word_numbers places_;
   std::deque<Value> values_;
+  // The key of each value, for a collection to keep.
+  std::vector<word_numbers::word> keys_;
   Value uncached_;
   const bddpp_manager* manager_ = nullptr;
   std::uint64_t collections_ = 0;

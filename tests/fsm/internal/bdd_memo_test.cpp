@@ -85,6 +85,43 @@ TEST_F(BddMemo, ACollectionOfTheManagerEmptiesTheMemo) {
   EXPECT_EQ(computations, 3);
 }
 
+// A memo that keeps its functions through a collection, while it holds no
+// more than its bound, serves their values after it, both links, the
+// functions' nodes surviving the collection; one over its bound starts
+// afresh as any other does.
+TEST_F(BddMemo, FunctionsKeptThroughACollectionKeepTheirValues) {
+  const struct {
+    const char* what;
+    std::size_t most_values;
+    int computations_after;
+  } cases[] = {
+      {"within its bound", 2, 0},
+      {"over its bound", 1, 2},
+  };
+  for (const auto& c : cases) {
+    bdd_collector collector(&manager);
+    bdd_memo<std::string> memo;
+    int computations = 0;
+    auto text_of = [&](const bdd& g) {
+      ++computations;
+      return manager.Print_sop_to_String("+", ".", "!", "", g, 1);
+    };
+    // Made after the collector, so that only keeping them saves their nodes.
+    const bdd f = manager.Bdd_and(a, b);
+    const std::string f_text = memo.get(f, text_of);
+    const std::string not_f_text = memo.get(manager.Bdd_not(f), text_of);
+    memo.keep(collector, c.most_values);
+    // Over its bound the memo keeps nothing: the nodes are kept here.
+    if (c.computations_after > 0) collector.keep(f);
+    collector.collect();
+    EXPECT_EQ(manager.Print_sop_to_String("+", ".", "!", "", f, 1), f_text) << c.what << ": f's nodes went";
+    computations = 0;
+    EXPECT_EQ(memo.get(f, text_of), f_text) << c.what;
+    EXPECT_EQ(memo.get(manager.Bdd_not(f), text_of), not_f_text) << c.what;
+    EXPECT_EQ(computations, c.computations_after) << c.what;
+  }
+}
+
 // Thousands of functions, both links of each: every value is found again
 // once the table has grown many times over, computed once, and a value
 // handed out before the growth still reads the same.
