@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -163,11 +164,11 @@ class batches_sent {
       const std::size_t kind = numbering.kind_of_state(number);
       const std::size_t home =
           kind == 0 ? batch_transport::any_worker : homes.home_of(kind, workers.workers());
-      auto place = std::find_if(rounds.rbegin(), rounds.rend(), [home](const round_batch& b) { return b.home == home; }).base();
-      if (place == rounds.begin() || (place - 1)->numbers.size() >= batch_size)
-        place = rounds.insert(rounds.end(), round_batch{home, {}});
-      else
-        --place;
+      // The worker's last batch of the round, or a new one once it is full.
+      auto last = std::find_if(rounds.rbegin(), rounds.rend(), [home](const round_batch& b) { return b.home == home; });
+      auto place = last != rounds.rend() && last->numbers.size() < batch_size
+                       ? std::prev(last.base())
+                       : rounds.insert(rounds.end(), round_batch{home, {}});
       place->numbers.push_back(number);
       state_batches.push_back(first_batch + batches.size() + static_cast<std::size_t>(place - rounds.begin()));
     }

@@ -59,8 +59,9 @@ bool read_shape_bytes(std::string_view bytes, std::size_t transitions, long vari
   for (std::uint64_t n = 0; n < nodes; ++n) {
     decision_tree_shape::node node{-1, -1, -1, 0, 0};
     int tested = 0, first = 0, second = 0;
+    constexpr std::uint64_t most_position = INT32_MAX;
     if (!read_bounded(bytes, position, static_cast<std::uint64_t>(variables) + 1, tested) ||
-        !read_bounded(bytes, position, UINT32_MAX >> 1, first) || !read_bounded(bytes, position, UINT32_MAX >> 1, second))
+        !read_bounded(bytes, position, most_position, first) || !read_bounded(bytes, position, most_position, second))
       return false;
     node.variable_index = tested - 1;
     if (node.variable_index >= 0) {

@@ -28,7 +28,8 @@ struct state_in_manager {
   void add(Conditions make) {
     std::vector<bdd> conditions = make(manager, a, b);
     for (std::size_t t = 0; t < conditions.size(); ++t)
-      transitions.emplace_back(&manager, 1, static_cast<int>(t) + 2, conditions[t], t % 2 == 0 ? o : manager.Bdd_zero());
+      transitions.emplace_back(&manager, 1, static_cast<int>(t) + 2, conditions[t],
+                               t % 2 == 0 ? o : manager.Bdd_zero());
     for (const FSM_transition& transition : transitions) pointers.push_back(&transition);
   }
   std::vector<bdd> conditions() const {
