@@ -1,5 +1,7 @@
 #include "driver/ranks/rank_messages.h"
 
+#include "driver/batch_transport.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +59,21 @@ std::string host_name() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return "";
   return name;
+}
+
+std::string batch_message_bytes(const std::string& request, std::size_t thread) {
+  std::string bytes;
+  append_length(thread == batch_transport::any_worker ? 0 : static_cast<std::uint64_t>(thread) + 1, bytes);
+  return bytes + request;
+}
+
+bool read_batch_message(const std::string& bytes, std::string& request, std::size_t& thread) {
+  std::size_t position = 0;
+  std::uint64_t number = 0;
+  if (!read_length(bytes, position, number)) return false;
+  thread = number == 0 ? batch_transport::any_worker : static_cast<std::size_t>(number - 1);
+  request.assign(bytes, position, std::string::npos);
+  return true;
 }
 
 std::string rank_identity_bytes(const rank_identity& identity) {

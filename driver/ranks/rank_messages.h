@@ -8,8 +8,8 @@
 // Once, broadcast: the command line and the netlist's text (empty when
 // there is no run), so that no rank needs the files of rank 0, in parts
 // of at most largest_message_bytes. Then, rank 0
-// to a rank: batch (the bytes of state_batch: packed latch vectors) and
-// stop. A rank to rank 0: ready (its threads and where it runs), result
+// to a rank: batch (the rank's thread it is for, then the bytes of
+// state_batch: packed latch vectors) and stop. A rank to rank 0: ready (its threads and where it runs), result
 // (the bytes of a batch result, batches answered in the order received),
 // failure (why it stopped) and stopped (nothing more comes from it). A
 // result longer than largest_message_bytes comes as result parts, the last
@@ -64,6 +64,13 @@ std::size_t largest_message_bytes();
 
 /// The name of this machine, "" when the system does not give it.
 std::string host_name();
+
+/// A batch message: the number of the rank's thread the batch `request` is
+/// for plus one (0 for any thread), then the batch.
+std::string batch_message_bytes(const std::string& request, std::size_t thread);
+/// The batch of such a message into `request`, and the thread it is for
+/// (batch_transport::any_worker for any); false when `bytes` are none.
+bool read_batch_message(const std::string& bytes, std::string& request, std::size_t& thread);
 
 std::string rank_identity_bytes(const rank_identity& identity);
 bool read_rank_identity(const std::string& bytes, rank_identity& identity);

@@ -250,7 +250,7 @@ class rank_workers : public batch_transport {
     if (place.rank == 0) {
       local->send(std::move(request), home);
     } else {
-      send_to_rank(request, place.rank, batch_tag, "a batch could not be sent to it: ");
+      send_to_rank(batch_message_bytes(request, home), place.rank, batch_tag, "a batch could not be sent to it: ");
       // An idle rank's silence so far is no sign of a hang.
       if (place.in_flight == 0) group().ranks[place.rank].last_heard = std::chrono::steady_clock::now();
     }

@@ -236,7 +236,12 @@ bool worker_rank::take_message(const MPI_Status& status, bool& stopping) {
   if (receive_bytes(status, bytes) != MPI_SUCCESS) return false;
   stopping = status.MPI_TAG == stop_tag;
   if (status.MPI_TAG != batch_tag || failed) return true;
-  threads->send(std::move(bytes));
+  // A message that is no batch message goes on as a batch that is none,
+  // which the result says.
+  std::string request;
+  std::size_t thread = batch_transport::any_worker;
+  if (!read_batch_message(bytes, request, thread)) thread = batch_transport::any_worker;
+  threads->send(std::move(request), thread);
   ++batches_expanding;
   return true;
 }
