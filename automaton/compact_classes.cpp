@@ -108,12 +108,11 @@ std::size_t compact_classes::functions_left_by(const int* latch_values) {
     for (const bdd& f : functions)
       input_dependent.push_back(manager.Bdd_and(manager.Bdd_keep_first_variables(f, first_input),
                                                 manager.Bdd_keep_first_variables(manager.Bdd_not(f), first_input)));
-    latch_literal_vector.assign(manager.nb_vars, 2);
   }
-  std::copy(latch_values, latch_values + latch_count, latch_literal_vector.begin());
+  std::copy(latch_values, latch_values + latch_count, state_literals.begin());
   std::size_t left = 0;
   for (const bdd& dependent : input_dependent)
-    if (manager.Bdd_eval_for_literal(dependent, latch_literal_vector.data()) == 1) ++left;
+    if (manager.Bdd_eval_for_literal(dependent, state_literals.data()) == 1) ++left;
   return left;
 }
 

@@ -101,7 +101,6 @@ class compact_classes {
   // those where it may be 1 and may be 0. Over the latches alone, made at
   // the first call of functions_left_by.
   std::vector<bdd> input_dependent;
-  std::vector<int> latch_literal_vector;
   // global_function's memo by variable index: 0 not yet, 1 under way, 2 done.
   std::vector<int> progress;
   std::vector<bdd> globals;

@@ -12,13 +12,9 @@ void input_partitions::keep(bdd_collector& collector) const {
   }
 }
 
-input_partitions::tagged_function input_partitions::tag_of(const bdd& f) {
-  return reinterpret_cast<tagged_function>(f.node()) | (f.link_type() < 0 ? 1 : 0);
-}
+input_partitions::tagged_function input_partitions::tag_of(const bdd& f) { return word_of(f); }
 
-bdd input_partitions::handle_of(tagged_function f) const {
-  return bdd(&manager, (f & 1) != 0 ? -1 : 1, reinterpret_cast<bdd_node*>(f & ~tagged_function(1)));
-}
+bdd input_partitions::handle_of(tagged_function f) const { return handle_of_word(&manager, f); }
 
 namespace {
 

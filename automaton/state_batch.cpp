@@ -181,10 +181,7 @@ std::size_t batch_result_reader::open(std::string result) {
   if (reading_open) swap_reading(parked[reading]);
   reading = batches_opened++;
   reading_open = true;
-  bytes = std::move(result);
-  position = 0;
-  batch_conditions.clear();
-  batch_next_states.clear();
+  start(std::move(result));
   return reading;
 }
 
@@ -204,10 +201,7 @@ void batch_result_reader::close(std::size_t batch) {
     return;
   }
   reading_open = false;
-  bytes.clear();
-  position = 0;
-  batch_conditions.clear();
-  batch_next_states.clear();
+  start(std::string());
 }
 
 void batch_result_reader::swap_reading(parked_batch& batch) {

@@ -66,6 +66,17 @@ class bdd {
 /// No line end.
 std::ostream& operator<<(std::ostream& os, const bdd& f);
 
+/// A handle as one word, for the memos keyed by function: its node's
+/// address, whose alignment leaves the low bit to mark a complemented
+/// link; 0 only for the empty handle.
+inline std::uintptr_t word_of(const bdd& f) {
+  return reinterpret_cast<std::uintptr_t>(f.node()) | (f.link_type() < 0 ? 1 : 0);
+}
+/// The handle of `manager` whose word is `word`.
+inline bdd handle_of_word(bddpp_manager* manager, std::uintptr_t word) {
+  return bdd(manager, (word & 1) != 0 ? -1 : 1, reinterpret_cast<bdd_node*>(word & ~std::uintptr_t(1)));
+}
+
 /// Writes f as its disjoint path cover with " + ", " . " and "!" before
 /// negated names, through the manager of f.
 void Print_debug_bdd(std::ostream& os, const bdd& f);

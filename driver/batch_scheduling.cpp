@@ -216,8 +216,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
       if (bytes_per_state > 0) count = std::min(count, std::max<std::size_t>(1, result_bytes_per_batch / bytes_per_state));
       count = std::min(count, largest_batch);
       // States of kinds split a round among the workers: a batch each.
-      const std::size_t round =
-          numbering.kind_of_state(sent + 1) != 0 ? std::min(waiting, count * workers.workers()) : count;
+      const std::size_t round = numbering.states_have_kinds() ? std::min(waiting, count * workers.workers()) : count;
       batches.send_round(numbering, workers, sent + 1, round, count);
       sent += round;
     }

@@ -22,8 +22,10 @@ class state_numbering {
   virtual std::size_t states_expanded() const = 0;
   /// The bytes of a batch of the states of `numbers`, in increasing order.
   virtual std::string batch_of_states(const std::vector<std::size_t>& numbers) const = 0;
-  /// The kind of state `number`: states of one kind need much the same
-  /// work, which a worker learns once. 0 when the states have no kinds.
+  /// Whether the states have kinds: states of one kind need much the same
+  /// work, which a worker learns once.
+  virtual bool states_have_kinds() const = 0;
+  /// The kind of state `number`; 0 when the states have no kinds.
   virtual std::size_t kind_of_state(std::size_t number) = 0;
   /// Takes the next state from `reader`, as if it were expanded here; false,
   /// leaving it unexpanded, when its evaluation failed on the worker.

@@ -300,6 +300,7 @@ class reachable_exploration : public state_numbering {
   std::size_t states_found() const override { return states.size(); }
   std::size_t states_expanded() const override { return expanded; }
   std::string batch_of_states(const std::vector<std::size_t>& numbers) const override;
+  bool states_have_kinds() const override { return mode == exploration_mode::compact; }
   std::size_t kind_of_state(std::size_t number) override;
   bool take_expanded_state(batch_result_reader& reader) override;
 
@@ -389,7 +390,7 @@ std::string reachable_exploration::batch_of_states(const std::vector<std::size_t
 // In compact mode a state's kind is the number of functions it leaves to
 // cut the inputs: the classes' memos are by that number.
 std::size_t reachable_exploration::kind_of_state(std::size_t number) {
-  if (mode != exploration_mode::compact) return 0;
+  if (!states_have_kinds()) return 0;
   return expanding_with->functions_left_by(literals_of_state(number)) + 1;
 }
 

@@ -41,9 +41,7 @@ std::list<long> state_variable_order(bddpp_manager& manager, const std::vector<b
 struct decision_tree_builder::shapes {
   using key = std::vector<std::pair<const bdd_node*, int>>;
   std::map<key, decision_tree_shape> by_conditions;
-  // The conditions of the shapes known, for a collection to keep, and what
-  // the shapes take; they are forgotten beyond a bound.
-  std::vector<bdd> known_conditions;
+  // What the shapes known take; they are forgotten beyond a bound.
   std::size_t known_bytes = 0;
   std::uint64_t collections = 0;
   std::vector<int> counters;
@@ -85,26 +83,25 @@ const decision_tree_shape& decision_tree_builder::shape_of_conditions() {
       decision_tree_shape_of(order, manager, static_cast<int>(s.conditions.size()), s.conditions.data());
   if (!shared) return s.unshared = std::move(shape);
   constexpr std::size_t most_bytes_known = std::size_t(64) << 20;
-  const std::size_t bytes = s.conditions.size() * (sizeof(bdd) + sizeof(shapes::key::value_type)) +
+  const std::size_t bytes = s.conditions.size() * sizeof(shapes::key::value_type) +
                             shape.nodes.size() * sizeof(decision_tree_shape::node) +
                             shape.true_transitions.size() * sizeof(int);
   if (s.known_bytes + bytes > most_bytes_known) forget_shapes();
   s.known_bytes += bytes;
-  s.known_conditions.insert(s.known_conditions.end(), s.conditions.begin(), s.conditions.end());
   return s.by_conditions.emplace(s.conditions_key, std::move(shape)).first->second;
 }
 
 void decision_tree_builder::forget_shapes() {
   shapes& s = *known;
   s.by_conditions.clear();
-  s.known_conditions.clear();
   s.known_bytes = 0;
   s.collections = manager != nullptr ? bdd_collections_of(manager) : 0;
 }
 
 void decision_tree_builder::keep(bdd_collector& collector) {
   if (manager == nullptr) return;
-  for (const bdd& condition : known->known_conditions) collector.keep(condition);
+  for (const auto& shape : known->by_conditions)
+    for (const auto& [node, link] : shape.first) collector.keep(bdd(manager, link, const_cast<bdd_node*>(node)));
   // The collection about to come leaves the shapes' keys valid.
   known->collections = bdd_collections_of(manager) + 1;
 }

@@ -2,14 +2,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-std::uintptr_t key_of(const bdd& f) {
-  return reinterpret_cast<std::uintptr_t>(f.node()) | (f.link_type() < 0 ? 1 : 0);
-}
-
-}  // namespace
-
 explored_transitions::explored_transitions(bddpp_manager* exploration)
     : exploration(exploration),
       own(std::make_unique<bddpp_manager>(exploration)),
@@ -20,7 +12,7 @@ explored_transitions::explored_transitions(bddpp_manager* exploration)
 explored_transitions::~explored_transitions() = default;
 
 std::uint32_t explored_transitions::number_of(const bdd& f) {
-  const auto found = numbers.emplace(key_of(f), static_cast<std::uint32_t>(functions.size()));
+  const auto found = numbers.emplace(word_of(f), static_cast<std::uint32_t>(functions.size()));
   if (found.second) functions.push_back(f);
   return found.first->second;
 }
@@ -33,7 +25,7 @@ std::uint32_t explored_transitions::imported(const bdd& f) {
     imported_numbers.clear();
     imported_collections = collections;
   }
-  const auto known = imported_numbers.find(key_of(f));
+  const auto known = imported_numbers.find(word_of(f));
   if (known != imported_numbers.end()) return known->second;
   serial_bytes.clear();
   serial_forms.append(f, serial_bytes);
@@ -42,7 +34,7 @@ std::uint32_t explored_transitions::imported(const bdd& f) {
   if (!Bdd_read_serial_form(own.get(), serial_bytes, position, copy))
     throw std::logic_error("a function could not be copied into the minimisation's manager");
   const std::uint32_t number = number_of(copy);
-  imported_numbers.emplace(key_of(f), number);
+  imported_numbers.emplace(word_of(f), number);
   return number;
 }
 

@@ -9,7 +9,8 @@
 // there is no run), so that no rank needs the files of rank 0, in parts
 // of at most largest_message_bytes. Then, rank 0
 // to a rank: batch (the rank's thread it is for, then the bytes of
-// state_batch: packed latch vectors) and stop. A rank to rank 0: ready (its threads and where it runs), result
+// state_batch: packed latch vectors) and stop. A rank to rank 0: ready
+// (its threads and where it runs), result
 // (the bytes of a batch result, batches answered in the order received),
 // failure (why it stopped) and stopped (nothing more comes from it). A
 // result longer than largest_message_bytes comes as result parts, the last

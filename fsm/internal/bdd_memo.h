@@ -33,7 +33,7 @@ class bdd_memo {
       return uncached_;
     }
     forget_collected(f.manager_ref());
-    const word_numbers::word key = key_of(f);
+    const word_numbers::word key = word_of(f);
     std::uint64_t place = places_.of(key);
     if (place != 0) return values_[place - 1];
     Value value = compute(f);
@@ -53,8 +53,7 @@ class bdd_memo {
   void keep(bdd_collector& collector, std::size_t most_values) {
     if (manager_ == nullptr || values_.size() > most_values) return;
     auto* manager = const_cast<bddpp_manager*>(manager_);
-    for (const word_numbers::word key : keys_)
-      collector.keep(bdd(manager, (key & 1) != 0 ? -1 : 1, reinterpret_cast<bdd_node*>(key & ~word_numbers::word(1))));
+    for (const word_numbers::word key : keys_) collector.keep(handle_of_word(manager, key));
     collections_ = bdd_collections_of(manager) + 1;
   }
 
@@ -62,7 +61,7 @@ class bdd_memo {
   bool has(const bdd& f) {
     if (f.node() == nullptr) return false;
     forget_collected(f.manager_ref());
-    return places_.of(key_of(f)) != 0;
+    return places_.of(word_of(f)) != 0;
   }
 
  private:
@@ -76,12 +75,6 @@ class bdd_memo {
     }
     manager_ = manager;
     collections_ = collections;
-  }
-
-  // A handle as one word: its node, whose alignment leaves the low bit to
-  // the link; never 0. Transitions by the million look their conditions up.
-  static word_numbers::word key_of(const bdd& f) {
-    return reinterpret_cast<word_numbers::word>(f.node()) | (f.link_type() > 0 ? 0 : 1);
   }
 
   // Where each value is in values_, from 1.
