@@ -20,13 +20,22 @@
 namespace {
 
 // The text of a Graphviz double-quoted string: only the quote and the
-// backslash need escaping.
+// backslash need escaping. Most texts have neither, and go in whole.
+void append_escaped(const std::string& text, std::string& result) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"' && text[i] != '\\') continue;
+    result.append(text, start, i - start);
+    result += '\\';
+    result += text[i];
+    start = i + 1;
+  }
+  result.append(text, start, std::string::npos);
+}
+
 std::string escaped(const std::string& text) {
   std::string result;
-  for (char c : text) {
-    if (c == '"' || c == '\\') result += '\\';
-    result += c;
-  }
+  append_escaped(text, result);
   return result;
 }
 
@@ -69,10 +78,15 @@ class edge_labels {
     outputs.keep(collector, most_texts_kept);
   }
 
-  std::string of(const bdd& condition, const FSM_transition& transition) {
-    if (transition.manager == nullptr) return "";
+  /// Appends the label of `transition`'s edge under `condition` to
+  /// `text`, escaped for a double-quoted string.
+  void append_escaped_label(const bdd& condition, const FSM_transition& transition, std::string& text) {
+    if (transition.manager == nullptr) return;
+    append_escaped(condition_of(condition), text);
     const std::string& emitted = outputs_of(transition);
-    return condition_of(condition) + (emitted.empty() ? "" : " / " + emitted);
+    if (emitted.empty()) return;
+    text += " / ";
+    append_escaped(emitted, text);
   }
 
   const std::string& condition_of(const bdd& condition) {
@@ -211,16 +225,24 @@ bdd reset_literal(const automaton_description& description) {
 }
 
 // The transitions of each state, states in the order of their first
-// transition.
-std::vector<std::vector<FSM_transition>> by_state(const FSM_transition* transitions, std::size_t count) {
-  std::vector<std::vector<FSM_transition>> states;
+// transition: the positions of each state's among `transitions`.
+std::vector<std::vector<std::size_t>> by_state(const FSM_transition* transitions, std::size_t count) {
+  std::vector<std::vector<std::size_t>> states;
   std::map<int, std::size_t> position;
   for (std::size_t t = 0; t < count; ++t) {
     const auto [found, added] = position.emplace(transitions[t].pre_state, states.size());
     if (added) states.emplace_back();
-    states[found->second].push_back(transitions[t]);
+    states[found->second].push_back(t);
   }
   return states;
+}
+
+// Whether the transitions all leave one state, as those of an exploration
+// come.
+bool of_one_state(const FSM_transition* transitions, std::size_t count) {
+  for (std::size_t t = 1; t < count; ++t)
+    if (transitions[t].pre_state != transitions[0].pre_state) return false;
+  return true;
 }
 
 // States keep the numbers of the readable listing, drawn from top to bottom
@@ -242,13 +264,16 @@ class dot_writer : public automaton_writer {
 
   // A state's transitions all come in one call.
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
-    for (const std::vector<FSM_transition>& state : by_state(transitions, count)) {
-      const std::vector<picture_edge> merged = merged_edges(state.data(), state.size());
-      for (const picture_edge& edge : merged) write_edge(edges->stream(), edge, edge.condition);
-      if (folded_edges != nullptr && fold.add_state(merged, [&](const picture_edge& edge) {
-            return labels.outputs_of(*edge.first);
-          }))
-        write_folded(merged);
+    if (count == 0) return;
+    if (of_one_state(transitions, count)) {
+      add_state(transitions, count);
+      return;
+    }
+    std::vector<FSM_transition> state;
+    for (const std::vector<std::size_t>& positions : by_state(transitions, count)) {
+      state.clear();
+      for (const std::size_t t : positions) state.push_back(transitions[t]);
+      add_state(state.data(), state.size());
     }
   }
 
@@ -271,8 +296,23 @@ class dot_writer : public automaton_writer {
   }
 
  private:
+  void add_state(const FSM_transition* transitions, std::size_t count) {
+    const std::vector<picture_edge> merged = merged_edges(transitions, count);
+    for (const picture_edge& edge : merged) write_edge(edges->stream(), edge, edge.condition);
+    if (folded_edges != nullptr &&
+        fold.add_state(merged, [&](const picture_edge& edge) { return labels.outputs_of(*edge.first); }))
+      write_folded(merged);
+  }
+
   void write_edge(std::ostream& os, const picture_edge& edge, const bdd& condition) {
-    os << "  " << edge.from << " -> " << edge.to << " [label=" << quoted(labels.of(condition, *edge.first)) << "];\n";
+    line.assign("  ");
+    line += std::to_string(edge.from);
+    line += " -> ";
+    line += std::to_string(edge.to);
+    line += " [label=\"";
+    labels.append_escaped_label(condition, *edge.first, line);
+    line += "\"];\n";
+    os.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
 
   // The edges for the reset inactive, those left without a condition
@@ -321,6 +361,7 @@ class dot_writer : public automaton_writer {
   reset_fold fold;
   std::unique_ptr<spool> edges;
   std::unique_ptr<spool> folded_edges;
+  std::string line;  // of an edge, its storage kept
 };
 
 }  // namespace

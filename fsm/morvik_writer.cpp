@@ -22,12 +22,14 @@ class morvik_writer : public automaton_writer {
   morvik_writer(const automaton_description& description, const spool_maker& make_spool)
       : description(description), transition_lines(make_spool()) {}
 
+  // A state's lines go to the spool in one write.
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
-    std::ostream& os = transition_lines->stream();
+    lines.clear();
     for (std::size_t t = 0; t < count; ++t) {
-      if (transitions_number++ > 0) os << ",\n";
-      put_transition(os, transitions[t]);
+      if (transitions_number++ > 0) lines += ",\n";
+      append_transition(transitions[t], lines);
     }
+    transition_lines->stream().write(lines.data(), static_cast<std::streamsize>(lines.size()));
   }
 
   void finish(const automaton_totals& totals, std::ostream& os) override {
@@ -70,25 +72,28 @@ class morvik_writer : public automaton_writer {
   // Conditions and products of outputs repeat from state to state: each
   // text is made once. A handle of another manager than the one that
   // prints it is printed without the memo, which is keyed by the handle.
-  void put_transition(std::ostream& os, const FSM_transition& transition) {
+  void append_transition(const FSM_transition& transition, std::string& text) {
     bddpp_manager* manager = description.manager;
-    os << "From: " << transition.pre_state - 1 << " To: " << transition.post_state - 1
-       << " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"";
+    text += "From: ";
+    text += std::to_string(transition.pre_state - 1);
+    text += " To: ";
+    text += std::to_string(transition.post_state - 1);
+    text += " By: 2.0, 0.0 2.0,2.0 : 2.0 1.0 \"";
     const bdd& condition = transition.expression_trans;
     if (manager != nullptr) {
       if (manager->Bdd_is_tautology(condition, 1))
-        os << "tick";
+        text += "tick";
       else if (condition.manager_ref() == manager)
-        os << condition_texts.get(condition, [&](const bdd& f) { return condition_text(f); });
+        text += condition_texts.get(condition, [&](const bdd& f) { return condition_text(f); });
       else
-        os << condition_text(condition);
+        text += condition_text(condition);
     }
-    os << "\" / ";
+    text += "\" / ";
     if (transition.manager != nullptr && transition.actions.manager_ref() == transition.manager)
-      os << emitted_texts[transition.manager].get(transition.actions,
-                                                  [&](const bdd&) { return emitted_text(transition); });
+      text += emitted_texts[transition.manager].get(transition.actions,
+                                                    [&](const bdd&) { return emitted_text(transition); });
     else
-      os << emitted_text(transition);
+      text += emitted_text(transition);
   }
 
   void keep(bdd_collector& collector) override {
@@ -113,6 +118,7 @@ class morvik_writer : public automaton_writer {
   automaton_description description;
   std::unique_ptr<spool> transition_lines;
   long transitions_number = 0;
+  std::string lines;  // of a state, its storage kept
   bdd_memo<std::string> condition_texts;
   std::map<bddpp_manager*, bdd_memo<std::string>> emitted_texts;
 };

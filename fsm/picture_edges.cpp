@@ -1,7 +1,9 @@
 #include "fsm/internal/picture_edges.h"
 
-#include <map>
+#include <cstdint>
+#include <functional>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -12,13 +14,25 @@ move_key move_of(const FSM_transition& transition) {
   return {transition.pre_state, transition.post_state, transition.actions.node(), transition.actions.link_type()};
 }
 
+struct move_hash {
+  std::size_t operator()(const move_key& move) const {
+    std::uint64_t h = static_cast<std::uint32_t>(std::get<0>(move));
+    h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(std::get<1>(move));
+    h = h * 0x9E3779B97F4A7C15ULL + reinterpret_cast<std::uintptr_t>(std::get<2>(move));
+    h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(std::get<3>(move));
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 }  // namespace
 
 // A state may have tens of thousands of transitions: each finds its edge
-// by its move in a map.
+// by its move in a hash table.
 std::vector<picture_edge> merged_edges(const FSM_transition* transitions, std::size_t count) {
   std::vector<picture_edge> edges;
-  std::map<move_key, std::size_t> edge_of_move;
+  edges.reserve(count);
+  std::unordered_map<move_key, std::size_t, move_hash> edge_of_move;
+  edge_of_move.reserve(count);
   for (std::size_t t = 0; t < count; ++t) {
     const FSM_transition& transition = transitions[t];
     const auto [found, added] = edge_of_move.emplace(move_of(transition), edges.size());
