@@ -22,14 +22,17 @@ class morvik_writer : public automaton_writer {
   morvik_writer(const automaton_description& description, const spool_maker& make_spool)
       : description(description), transition_lines(make_spool()) {}
 
-  // A state's lines go to the spool in one write.
+  // A state's lines go to the spool in few writes: a state of a million
+  // transitions does not hold all its text at once.
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
+    constexpr std::size_t written_from = std::size_t(1) << 20;
     lines.clear();
     for (std::size_t t = 0; t < count; ++t) {
       if (transitions_number++ > 0) lines += ",\n";
       append_transition(transitions[t], lines);
+      if (lines.size() >= written_from) write_lines();
     }
-    transition_lines->stream().write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    write_lines();
   }
 
   void finish(const automaton_totals& totals, std::ostream& os) override {
@@ -72,6 +75,11 @@ class morvik_writer : public automaton_writer {
   // Conditions and products of outputs repeat from state to state: each
   // text is made once. A handle of another manager than the one that
   // prints it is printed without the memo, which is keyed by the handle.
+  void write_lines() {
+    transition_lines->stream().write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    lines.clear();
+  }
+
   void append_transition(const FSM_transition& transition, std::string& text) {
     bddpp_manager* manager = description.manager;
     text += "From: ";
