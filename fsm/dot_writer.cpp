@@ -225,24 +225,24 @@ bdd reset_literal(const automaton_description& description) {
 }
 
 // The transitions of each state, states in the order of their first
-// transition: the positions of each state's among `transitions`.
-std::vector<std::vector<std::size_t>> by_state(const FSM_transition* transitions, std::size_t count) {
-  std::vector<std::vector<std::size_t>> states;
+// transition.
+std::vector<std::vector<FSM_transition>> by_state(const FSM_transition* transitions, std::size_t count) {
+  std::vector<std::vector<FSM_transition>> states;
   std::map<int, std::size_t> position;
   for (std::size_t t = 0; t < count; ++t) {
     const auto [found, added] = position.emplace(transitions[t].pre_state, states.size());
     if (added) states.emplace_back();
-    states[found->second].push_back(t);
+    states[found->second].push_back(transitions[t]);
   }
   return states;
 }
 
-// Whether the transitions all leave one state, as those of an exploration
-// come.
+// Whether there are transitions and they all leave one state, as those of
+// an exploration come: they need no grouping then.
 bool of_one_state(const FSM_transition* transitions, std::size_t count) {
   for (std::size_t t = 1; t < count; ++t)
     if (transitions[t].pre_state != transitions[0].pre_state) return false;
-  return true;
+  return count > 0;
 }
 
 // States keep the numbers of the readable listing, drawn from top to bottom
@@ -264,17 +264,11 @@ class dot_writer : public automaton_writer {
 
   // A state's transitions all come in one call.
   void add_transitions(const FSM_transition* transitions, std::size_t count) override {
-    if (count == 0) return;
     if (of_one_state(transitions, count)) {
       add_state(transitions, count);
       return;
     }
-    std::vector<FSM_transition> state;
-    for (const std::vector<std::size_t>& positions : by_state(transitions, count)) {
-      state.clear();
-      for (const std::size_t t : positions) state.push_back(transitions[t]);
-      add_state(state.data(), state.size());
-    }
+    for (const std::vector<FSM_transition>& state : by_state(transitions, count)) add_state(state.data(), state.size());
   }
 
   void keep(bdd_collector& collector) override { labels.keep(collector); }

@@ -72,14 +72,14 @@ class morvik_writer : public automaton_writer {
        << "Star: \n";
   }
 
-  // Conditions and products of outputs repeat from state to state: each
-  // text is made once. A handle of another manager than the one that
-  // prints it is printed without the memo, which is keyed by the handle.
   void write_lines() {
     transition_lines->stream().write(lines.data(), static_cast<std::streamsize>(lines.size()));
     lines.clear();
   }
 
+  // Conditions and products of outputs repeat from state to state: each
+  // text is made once. A handle of another manager than the one that
+  // prints it is printed without the memo, which is keyed by the handle.
   void append_transition(const FSM_transition& transition, std::string& text) {
     bddpp_manager* manager = description.manager;
     text += "From: ";

@@ -1,7 +1,6 @@
 #include "fsm/internal/picture_edges.h"
 
 #include <cstdint>
-#include <functional>
 #include <tuple>
 #include <unordered_map>
 
