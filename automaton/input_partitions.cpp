@@ -66,14 +66,39 @@ long input_partitions::top_variable(const tagged_function* functions) const {
 // memo holds it: its parts stay in the memo's `parts`.
 input_partitions::part_range input_partitions::partition_of(const tagged_function* functions,
                                                           std::size_t depth) {
-  const std::uint64_t hash = memo->vectors.hash_of(functions);
-  const std::size_t known = memo->vectors.number_of(functions, hash);
+  const tagged_function* key = key_of(functions, depth);
+  if (key == nullptr) return partition_of_unmemoized(functions, depth);
+  const std::uint64_t hash = memo->vectors.hash_of(key);
+  const std::size_t known = memo->vectors.number_of(key, hash);
   if (known != word_vector_set::absent) return memo->ranges[known];
-  const long top = top_variable(functions);
-  const part_range result = top < 0 ? leaf_partition(functions) : merged_partition(functions, top, depth);
-  memo->vectors.add(functions, hash);
+  const part_range result = partition_of_unmemoized(functions, depth);
+  memo->vectors.add(key, hash);
   memo->ranges.push_back(result);
   return result;
+}
+
+input_partitions::part_range input_partitions::partition_of_unmemoized(const tagged_function* functions,
+                                                                     std::size_t depth) {
+  const long top = top_variable(functions);
+  return top < 0 ? leaf_partition(functions) : merged_partition(functions, top, depth);
+}
+
+// An id and the complement bit take 32 bits while the ids stay below 2^31,
+// which a manager reaches only past 2^31 node slots.
+const input_partitions::tagged_function* input_partitions::key_of(const tagged_function* functions,
+                                                                std::size_t depth) {
+  if (!memo->by_ids) return functions;
+  if (levels.size() <= depth) levels.resize(depth + 1);
+  std::vector<tagged_function>& key = levels[depth].key;
+  key.assign(memo->key_words(), 0);
+  constexpr long ids_below = long(1) << 31;
+  for (std::size_t j = 0; j < memo->width; ++j) {
+    const long id = node_of(functions[j])->global_id;
+    if (id >= ids_below) return nullptr;
+    const std::uint64_t half = std::uint64_t(id) << 1 | (functions[j] & 1);
+    key[j / 2] |= static_cast<tagged_function>(half << (32 * (j % 2)));
+  }
+  return key.data();
 }
 
 // Constant functions give one value vector, met here for the first time:
@@ -132,11 +157,12 @@ std::size_t input_partitions::tagged_vector_hash::operator()(const std::vector<t
 
 input_partitions::partition_memo::partition_memo(std::size_t width)
     : width(width), value_words((width + 63) / 64) {
-  vectors.clear(width);
+  vectors.clear(key_words());
 }
 
-void input_partitions::partition_memo::clear() {
-  vectors.clear(width);
+void input_partitions::partition_memo::clear(bool ids) {
+  by_ids = ids;
+  vectors.clear(key_words());
   ranges.clear();
   parts.clear();
   value_count = 0;
@@ -144,7 +170,7 @@ void input_partitions::partition_memo::clear() {
 }
 
 std::size_t input_partitions::partition_memo::used_bytes() const {
-  return vectors.size() * (width * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
+  return vectors.size() * (key_words() * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
          parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) +
          value_vectors.size() * sizeof(std::uint64_t);
 }
@@ -172,11 +198,14 @@ std::size_t input_partitions::memos_held_bytes() const {
 input_partitions::partition_memo& input_partitions::memo_of_width(std::size_t width) {
   std::size_t used = 0;
   for (const auto& entry : memos) used += entry.second.used_bytes();
+  const bool by_ids = sizeof(tagged_function) == sizeof(std::uint64_t) && bdd_ids_are_unique(&manager);
   if (bdd_collections_of(&manager) != memo_collections || used > memo_bytes_at_most) {
-    for (auto& entry : memos) entry.second.clear();
+    for (auto& entry : memos) entry.second.clear(by_ids);
   }
   memo_collections = bdd_collections_of(&manager);
-  return memos.try_emplace(width, width).first->second;
+  partition_memo& found = memos.try_emplace(width, width).first->second;
+  if (found.by_ids != by_ids) found.clear(by_ids);
+  return found;
 }
 
 // Memos that one large state made too large for the next are freed as soon

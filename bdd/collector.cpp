@@ -22,6 +22,8 @@ std::uint64_t bdd_collections_of(const bddpp_manager* m) { return m->kernel->col
 
 std::size_t bdd_node_count(const bddpp_manager* m) { return m->unique_table->size(); }
 
+bool bdd_ids_are_unique(const bddpp_manager* m) { return !m->unique_table->has_foreign_nodes(); }
+
 bdd_collector::bdd_collector(bddpp_manager* m)
     : manager(m),
       first_collectable_id(m->node_counter),

@@ -18,6 +18,10 @@ std::uint64_t bdd_collections_of(const bddpp_manager* m);
 /// The nodes of m's unique table: those alive, and those a collection
 /// would free.
 std::size_t bdd_node_count(const bddpp_manager* m);
+/// True when no two live nodes of m have the same global_id: m made every
+/// node of its table (a freed node's slot passes its id to the next node
+/// made in it, so the ids stay as few as the slots).
+bool bdd_ids_are_unique(const bddpp_manager* m);
 
 class bdd_collector {
  public:

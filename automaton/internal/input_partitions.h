@@ -80,6 +80,11 @@ class input_partitions {
   /// The parts of the functions, `depth` that of the recursion, 0 for a
   /// state's functions.
   part_range partition_of(const tagged_function* functions, std::size_t depth);
+  /// The key of `functions` in the memo, made in the scratch of `depth`
+  /// when it is made of ids; null when an id does not fit its half-word.
+  const tagged_function* key_of(const tagged_function* functions, std::size_t depth);
+  /// partition_of without the memo.
+  part_range partition_of_unmemoized(const tagged_function* functions, std::size_t depth);
   /// The smallest variable index of the functions, -1 when all are constant.
   long top_variable(const tagged_function* functions) const;
   /// The single part of constant functions: all the inputs.
@@ -104,16 +109,24 @@ class input_partitions {
   // value_words words each. A vector of functions has the same parts in
   // every state, so the memo serves from state to state, until a
   // collection may have freed its nodes or it grows too large.
+  //
+  // Where the nodes' ids name them, a vector is looked up by the ids of its
+  // functions, two to a word: half the memory of the addresses, in a memo
+  // that holds millions of vectors for a large state.
   struct partition_memo {
     explicit partition_memo(std::size_t width);
-    /// Empties the memo, which keeps its storage.
-    void clear();
+    /// Empties the memo, which keeps its storage; `by_ids` tells how its
+    /// vectors are looked up from now on.
+    void clear(bool by_ids);
+    /// The words of a vector's key.
+    std::size_t key_words() const { return by_ids ? (width + 1) / 2 : width; }
     /// What its vectors, parts and value vectors take.
     std::size_t used_bytes() const;
     /// The storage it holds for them.
     std::size_t held_bytes() const;
     std::size_t width;
     std::size_t value_words;
+    bool by_ids = false;
     word_vector_set vectors;
     chunked_array<part_range> ranges;
     part_list parts;
@@ -138,6 +151,7 @@ class input_partitions {
   struct recursion_level {
     std::vector<tagged_function> low;
     std::vector<tagged_function> high;
+    std::vector<tagged_function> key;
   };
   std::deque<recursion_level> levels;
   // The states solved so far by their distinct functions, kept through
