@@ -32,6 +32,8 @@ class chunked_array {
   }
   /// Empties the array, which keeps its chunks.
   void clear() { count = 0; }
+  /// Drops the elements from `size` on, at most size(); keeps the chunks.
+  void shrink_to(std::size_t size) { count = size; }
   /// The storage the chunks take.
   std::size_t held_bytes() const { return chunks.size() * chunk_elements * sizeof(T); }
 

@@ -63,22 +63,24 @@ long input_partitions::top_variable(const tagged_function* functions) const {
 
 // The parts of the input space on which `functions` take each of their
 // value vectors. Every vector of functions met is solved once while the
-// memo holds it: its parts stay in the memo's `parts`.
-input_partitions::part_range input_partitions::partition_of(const tagged_function* functions,
-                                                          std::size_t depth) {
+// memo holds it: its parts stay in the memo's `parts`, unless they are too
+// many to keep.
+input_partitions::partition input_partitions::partition_of(const tagged_function* functions,
+                                                         std::size_t depth) {
   const tagged_function* key = key_of(functions, depth);
   if (key == nullptr) return partition_of_unmemoized(functions, depth);
   const std::uint64_t hash = memo->vectors.hash_of(key);
   const std::size_t known = memo->vectors.number_of(key, hash);
-  if (known != word_vector_set::absent) return memo->ranges[known];
-  const part_range result = partition_of_unmemoized(functions, depth);
+  if (known != word_vector_set::absent) return {memo->ranges[known], false};
+  const partition result = partition_of_unmemoized(functions, depth);
+  if (result.transient) return result;
   memo->vectors.add(key, hash);
-  memo->ranges.push_back(result);
+  memo->ranges.push_back(result.range);
   return result;
 }
 
-input_partitions::part_range input_partitions::partition_of_unmemoized(const tagged_function* functions,
-                                                                     std::size_t depth) {
+input_partitions::partition input_partitions::partition_of_unmemoized(const tagged_function* functions,
+                                                                    std::size_t depth) {
   const long top = top_variable(functions);
   return top < 0 ? leaf_partition(functions) : merged_partition(functions, top, depth);
 }
@@ -103,7 +105,7 @@ const input_partitions::tagged_function* input_partitions::key_of(const tagged_f
 
 // Constant functions give one value vector, met here for the first time:
 // the memo holds each vector of constants once.
-input_partitions::part_range input_partitions::leaf_partition(const tagged_function* functions) {
+input_partitions::partition input_partitions::leaf_partition(const tagged_function* functions) {
   std::vector<std::uint64_t>& value_vectors = memo->value_vectors;
   const std::size_t first_word = value_vectors.size();
   value_vectors.resize(first_word + memo->value_words, 0);
@@ -111,42 +113,68 @@ input_partitions::part_range input_partitions::leaf_partition(const tagged_funct
   for (std::size_t j = 0; j < memo->width; ++j)
     if (functions[j] == one) value_vectors[first_word + j / 64] |= std::uint64_t(1) << (j % 64);
   memo->parts.push_back({one, static_cast<std::uint32_t>(memo->value_count++)});
-  return {memo->parts.size() - 1, 1};
+  return {{memo->parts.size() - 1, 1}, false};
 }
 
 // The parts of the cofactor x = 0 come first, each in the order of its own
 // parts, then those met only at x = 1: as the inputs take consecutive
 // indices in the automaton's order, that is the order of the smallest input
 // vectors.
-input_partitions::part_range input_partitions::merged_partition(const tagged_function* functions, long top,
-                                                              std::size_t depth) {
+input_partitions::partition input_partitions::merged_partition(const tagged_function* functions, long top,
+                                                             std::size_t depth) {
   if (levels.size() <= depth) levels.resize(depth + 1);
   recursion_level& level = levels[depth];
   level.low.resize(memo->width);
   level.high.resize(memo->width);
   for (std::size_t j = 0; j < memo->width; ++j) split_on(functions[j], top, level.low[j], level.high[j]);
-  const part_range low = partition_of(level.low.data(), depth + 1);
-  const part_range high = partition_of(level.high.data(), depth + 1);
+  const partition low = partition_of(level.low.data(), depth + 1);
+  const partition high = partition_of(level.high.data(), depth + 1);
+  const part_list& low_parts = parts_of(low);
+  const part_list& high_parts = parts_of(high);
   // position_in_high is -1 everywhere between two merges.
-  part_list& parts = memo->parts;
   position_in_high.resize(memo->value_count, -1);
-  for (std::size_t k = 0; k < high.count; ++k) position_in_high[parts[high.first + k].values] = static_cast<long>(k);
+  for (std::size_t k = 0; k < high.range.count; ++k)
+    position_in_high[high_parts[high.range.first + k].values] = static_cast<long>(k);
   const tagged_function zero = tag_of(manager.Bdd_zero());
-  const part_range result{parts.size(), 0};
-  for (std::size_t k = 0; k < low.count; ++k) {
-    const input_part part = parts[low.first + k];
+  const std::size_t first = transient_parts.size();
+  for (std::size_t k = 0; k < low.range.count; ++k) {
+    const input_part part = low_parts[low.range.first + k];
     long& same = position_in_high[part.values];
-    const tagged_function high_condition = same >= 0 ? parts[high.first + same].condition : zero;
+    const tagged_function high_condition = same >= 0 ? high_parts[high.range.first + same].condition : zero;
     same = -1;
-    parts.push_back({node_on(top, high_condition, part.condition), part.values});
+    transient_parts.push_back({node_on(top, high_condition, part.condition), part.values});
   }
-  for (std::size_t k = 0; k < high.count; ++k) {
-    const input_part part = parts[high.first + k];
+  for (std::size_t k = 0; k < high.range.count; ++k) {
+    const input_part part = high_parts[high.range.first + k];
     if (position_in_high[part.values] < 0) continue;
     position_in_high[part.values] = -1;
-    parts.push_back({node_on(top, part.condition, zero), part.values});
+    transient_parts.push_back({node_on(top, part.condition, zero), part.values});
   }
-  return {result.first, parts.size() - result.first};
+  // The parts of transient halves lie just below, the high half's on top.
+  const std::size_t bottom = low.transient ? low.range.first : high.transient ? high.range.first : first;
+  return settled(bottom, first);
+}
+
+namespace {
+
+// Partitions of more parts are not kept in the memo: they hold most of the
+// parts of a large state, and few of them are met twice.
+constexpr std::size_t kept_partition_parts_at_most = 256;
+
+}  // namespace
+
+input_partitions::partition input_partitions::settled(std::size_t bottom, std::size_t first) {
+  const std::size_t count = transient_parts.size() - first;
+  if (count <= kept_partition_parts_at_most) {
+    const std::size_t kept_first = memo->parts.size();
+    for (std::size_t k = first; k < first + count; ++k) memo->parts.push_back(transient_parts[k]);
+    transient_parts.shrink_to(bottom);
+    return {{kept_first, count}, false};
+  }
+  if (bottom < first)
+    for (std::size_t k = 0; k < count; ++k) transient_parts.set(bottom + k, transient_parts[first + k]);
+  transient_parts.shrink_to(bottom + count);
+  return {{bottom, count}, true};
 }
 
 std::size_t input_partitions::tagged_vector_hash::operator()(const std::vector<tagged_function>& key) const {
@@ -212,15 +240,18 @@ input_partitions::partition_memo& input_partitions::memo_of_width(std::size_t wi
 // as its parts are out, before its transitions are made and written.
 void input_partitions::solve(const std::vector<tagged_function>& functions, solved_state& solution) {
   memo = &memo_of_width(functions.size());
-  const part_range top = partition_of(functions.data(), 0);
+  const partition top = partition_of(functions.data(), 0);
+  const part_list& parts = parts_of(top);
   solution.conditions.clear();
   solution.values.clear();
-  for (std::size_t k = 0; k < top.count; ++k) {
-    const input_part part = memo->parts[top.first + k];
+  for (std::size_t k = 0; k < top.range.count; ++k) {
+    const input_part part = parts[top.range.first + k];
     solution.conditions.push_back(part.condition);
     const auto first = memo->value_vectors.begin() + part.values * memo->value_words;
     solution.values.insert(solution.values.end(), first, first + memo->value_words);
   }
+  transient_parts.clear();
+  if (transient_parts.held_bytes() > memo_bytes_at_most) transient_parts = part_list();
   if (memos_held_bytes() > 2 * memo_bytes_at_most) {
     memos.clear();
     memo = nullptr;

@@ -54,6 +54,12 @@ class input_partitions {
     std::size_t first;
     std::size_t count;
   };
+  /// The parts of a partition of the recursion: in the memo's `parts`, or
+  /// on top of `transient_parts` when it has too many to be kept.
+  struct partition {
+    part_range range;
+    bool transient;
+  };
   /// The part of the inputs where some functions take one value vector.
   struct input_part {
     tagged_function condition;
@@ -72,6 +78,14 @@ class input_partitions {
       conditions.clear();
       values.clear();
     }
+    void shrink_to(std::size_t size) {
+      conditions.shrink_to(size);
+      values.shrink_to(size);
+    }
+    void set(std::size_t i, const input_part& part) {
+      conditions[i] = part.condition;
+      values[i] = part.values;
+    }
     std::size_t held_bytes() const { return conditions.held_bytes() + values.held_bytes(); }
     chunked_array<tagged_function> conditions;
     chunked_array<std::uint32_t> values;
@@ -79,19 +93,24 @@ class input_partitions {
 
   /// The parts of the functions, `depth` that of the recursion, 0 for a
   /// state's functions.
-  part_range partition_of(const tagged_function* functions, std::size_t depth);
+  partition partition_of(const tagged_function* functions, std::size_t depth);
   /// The key of `functions` in the memo, made in the scratch of `depth`
   /// when it is made of ids; null when an id does not fit its half-word.
   const tagged_function* key_of(const tagged_function* functions, std::size_t depth);
   /// partition_of without the memo.
-  part_range partition_of_unmemoized(const tagged_function* functions, std::size_t depth);
+  partition partition_of_unmemoized(const tagged_function* functions, std::size_t depth);
+  /// The list that holds the parts of `p`.
+  const part_list& parts_of(const partition& p) const { return p.transient ? transient_parts : memo->parts; }
   /// The smallest variable index of the functions, -1 when all are constant.
   long top_variable(const tagged_function* functions) const;
   /// The single part of constant functions: all the inputs.
-  part_range leaf_partition(const tagged_function* functions);
+  partition leaf_partition(const tagged_function* functions);
   /// The partition of the functions from those of their two cofactors on
   /// the variable at `top`.
-  part_range merged_partition(const tagged_function* functions, long top, std::size_t depth);
+  partition merged_partition(const tagged_function* functions, long top, std::size_t depth);
+  /// Moves the parts from `first` on, the end of transient_parts, to
+  /// `bottom`, or into the memo when they are few enough to be kept.
+  partition settled(std::size_t bottom, std::size_t first);
   /// "x ? high : low" for the variable x at `index`, above both.
   tagged_function node_on(long index, tagged_function high, tagged_function low);
   /// Fills `solution` with the parts of `functions`.
@@ -143,6 +162,10 @@ class input_partitions {
   partition_memo& memo_of_width(std::size_t width);
   /// The storage every memo holds.
   std::size_t memos_held_bytes() const;
+  // The parts of the partitions too large for the memo that the recursion
+  // still needs, the latest on top: the few that hold most of a large
+  // state's parts, and are seldom met again.
+  part_list transient_parts;
   // Scratch of partition_of's merge, by value vector.
   std::vector<long> position_in_high;
   // The cofactors of each depth of partition_of's recursion, kept from call

@@ -140,6 +140,31 @@ struct fixed_case {
 
 class CompactFixed : public ::testing::TestWithParam<int> {};
 
+std::vector<std::string> numbered(const char* prefix, int first, int last) {
+  std::vector<std::string> names;
+  for (int i = first; i <= last; ++i) names.push_back(prefix + std::to_string(i));
+  return names;
+}
+
+std::set<std::string> shown_outputs() {
+  const std::vector<std::string> names = numbered("z", 1, 9);
+  return {names.begin(), names.end()};
+}
+
+// Outputs z1..z9 that show the inputs a1..a9 where `shown` holds, and are 0
+// elsewhere; the next state is a0. Hundreds of classes, more than the
+// partitions the recursion keeps, on one side of a0 or on both.
+std::function<void(circuit&)> inputs_shown_where(std::function<bdd(circuit&)> shown) {
+  return [shown](circuit& c) {
+    bddpp_manager& m = *c.manager();
+    c.define("n", c.var("a0"));
+    for (int i = 1; i <= 9; ++i) {
+      const std::string index = std::to_string(i);
+      c.define("z" + index, m.Bdd_and(shown(c), c.var("a" + index)));
+    }
+  };
+}
+
 std::vector<fixed_case> fixed_cases() {
   return {
       // n = a.b + s.c: four results over three inputs and the latch.
@@ -179,6 +204,13 @@ std::vector<fixed_case> fixed_cases() {
          c.define("y", c.var("s"));
          c.define("z", m.Bdd_not(c.var("s")));
        }, true, 1},
+      {"many classes where a0 is 0", numbered("a", 0, 9), shown_outputs(), {}, inputs_shown_where([](circuit& c) {
+         return c.manager()->Bdd_not(c.var("a0"));
+       }), true, 513},
+      {"many classes where a0 is 1", numbered("a", 0, 9), shown_outputs(), {},
+       inputs_shown_where([](circuit& c) { return c.var("a0"); }), true, 513},
+      {"many classes on both sides of a0", numbered("a", 0, 9), shown_outputs(), {},
+       inputs_shown_where([](circuit& c) { return c.manager()->Bdd_one(); }), true, 1024},
   };
 }
 
@@ -199,6 +231,8 @@ TEST_P(CompactFixed, ClassesOfTheInitialState) {
   bddpp_manager& m = *c.manager();
   b_automaton& a = *c.automaton;
   std::vector<int> in(m.nb_vars, 2), out(m.nb_vars, 2);
+  // The classes come in the order of their smallest vectors.
+  std::size_t classes_met = 0;
   for (long vector = 0; vector < (1L << a.nb_inputs()); ++vector) {
     std::fill(in.begin(), in.end(), 2);
     in[0] = 0;
@@ -206,9 +240,12 @@ TEST_P(CompactFixed, ClassesOfTheInitialState) {
       in[m.Index_var_by_name(a.nom_input(i))] = (vector >> (a.nb_inputs() - 1 - i)) & 1;
     ASSERT_EQ(a.evaluation_etat_suivant(in.data(), 0, out.data()), 1);
     int holders = 0;
-    for (const input_class& k : state_classes) {
+    for (std::size_t number = 0; number < state_classes.size(); ++number) {
+      const input_class& k = state_classes[number];
       if (m.Bdd_eval_for_literal(k.condition, in.data()) != 1) continue;
       ++holders;
+      EXPECT_LE(number, classes_met) << "class " << number << " before a smaller vector's, at " << vector;
+      if (number == classes_met) ++classes_met;
       EXPECT_EQ(k.next_state[0], out[0]) << vector;
       for (int o = 0; o < a.nb_outputs(); ++o)
         EXPECT_EQ(k.outputs[o], out[m.Index_var_by_name(a.nom_output(o))] == 1 ? 1 : 0) << vector;
@@ -217,6 +254,6 @@ TEST_P(CompactFixed, ClassesOfTheInitialState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompactClasses, CompactFixed, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(CompactClasses, CompactFixed, ::testing::Range(0, 9));
 
 }  // namespace

@@ -262,14 +262,14 @@ TEST(ParallelExploration, AnInterruptStopsEveryWorkerAndKeepsThePreviousFiles) {
 }
 
 #ifndef NETFOLD_SANITIZED_BUILD  // the bound is an address-space cap, which it cannot have
-// s1196's table under NETFOLD_MEMORY=260M, with `threads` (the default
+// s1196's table under NETFOLD_MEMORY=210M, with `threads` (the default
 // when empty).
-run_outcome run_s1196_under_260_mib(const std::string& threads) {
+run_outcome run_s1196_under_210_mib(const std::string& threads) {
   const std::string directory = make_temporary_directory();
   write_file(directory + "/n.blif", read_file(std::string(NETFOLD_TEST_DATA) + "/iscas89/s1196.blif"));
   std::vector<std::string> arguments{netfold_path(), "n", "-compact", "-kiss"};
   if (!threads.empty()) arguments.insert(arguments.end(), {"-j", threads});
-  setenv("NETFOLD_MEMORY", "260M", 1);
+  setenv("NETFOLD_MEMORY", "210M", 1);
   run_outcome outcome{run_process(arguments, directory), {read_file(directory + "/n.kiss2")}};
   unsetenv("NETFOLD_MEMORY");
   return outcome;
@@ -282,15 +282,15 @@ TEST(ParallelExploration, TheDefaultFinishesUnderABoundThatOnlyOneThreadFits) {
   cpu_set_t processors;
   if (sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) < 2)
     GTEST_SKIP() << "one processor: the default starts no thread";
-  const run_outcome one = run_s1196_under_260_mib("1");
+  const run_outcome one = run_s1196_under_210_mib("1");
   ASSERT_EQ(one.process.exit_code, 0) << one.process.err;
-  const run_outcome two = run_s1196_under_260_mib("2");
+  const run_outcome two = run_s1196_under_210_mib("2");
   EXPECT_EQ(two.process.exit_code, 1);
   EXPECT_NE(two.process.err.find("with 2 threads, each of which takes memory of its own: fewer threads (-j) "
                                  "would need less; the outputs were not replaced"),
             std::string::npos)
       << two.process.err;
-  const run_outcome by_default = run_s1196_under_260_mib("");
+  const run_outcome by_default = run_s1196_under_210_mib("");
   EXPECT_EQ(by_default.process.exit_code, 0) << by_default.process.err;
   EXPECT_TRUE(by_default.process.err == one.process.err) << by_default.process.err;
   EXPECT_TRUE(by_default.files[0] == one.files[0]);
