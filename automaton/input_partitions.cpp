@@ -116,6 +116,14 @@ input_partitions::partition input_partitions::leaf_partition(const tagged_functi
   return {{memo->parts.size() - 1, 1}, false};
 }
 
+namespace {
+
+// Partitions of more parts are not kept in the memo: they hold most of the
+// parts of a large state, and few of them are met twice.
+constexpr std::size_t kept_partition_parts_at_most = 256;
+
+}  // namespace
+
 // The parts of the cofactor x = 0 come first, each in the order of its own
 // parts, then those met only at x = 1: as the inputs take consecutive
 // indices in the automaton's order, that is the order of the smallest input
@@ -129,6 +137,21 @@ input_partitions::partition input_partitions::merged_partition(const tagged_func
   for (std::size_t j = 0; j < memo->width; ++j) split_on(functions[j], top, level.low[j], level.high[j]);
   const partition low = partition_of(level.low.data(), depth + 1);
   const partition high = partition_of(level.high.data(), depth + 1);
+  // Halves of few parts make a partition of few parts, kept at once; other
+  // partitions are made on the transient stack, where the parts of
+  // transient halves lie just below, the high half's on top.
+  if (low.range.count + high.range.count <= kept_partition_parts_at_most) {
+    const std::size_t first = memo->parts.size();
+    merge_into(memo->parts, top, low, high);
+    return {{first, memo->parts.size() - first}, false};
+  }
+  const std::size_t first = transient_parts.size();
+  merge_into(transient_parts, top, low, high);
+  const std::size_t bottom = low.transient ? low.range.first : high.transient ? high.range.first : first;
+  return settled(bottom, first);
+}
+
+void input_partitions::merge_into(part_list& merged, long top, const partition& low, const partition& high) {
   const part_list& low_parts = parts_of(low);
   const part_list& high_parts = parts_of(high);
   // position_in_high is -1 everywhere between two merges.
@@ -136,32 +159,20 @@ input_partitions::partition input_partitions::merged_partition(const tagged_func
   for (std::size_t k = 0; k < high.range.count; ++k)
     position_in_high[high_parts[high.range.first + k].values] = static_cast<long>(k);
   const tagged_function zero = tag_of(manager.Bdd_zero());
-  const std::size_t first = transient_parts.size();
   for (std::size_t k = 0; k < low.range.count; ++k) {
     const input_part part = low_parts[low.range.first + k];
     long& same = position_in_high[part.values];
     const tagged_function high_condition = same >= 0 ? high_parts[high.range.first + same].condition : zero;
     same = -1;
-    transient_parts.push_back({node_on(top, high_condition, part.condition), part.values});
+    merged.push_back({node_on(top, high_condition, part.condition), part.values});
   }
   for (std::size_t k = 0; k < high.range.count; ++k) {
     const input_part part = high_parts[high.range.first + k];
     if (position_in_high[part.values] < 0) continue;
     position_in_high[part.values] = -1;
-    transient_parts.push_back({node_on(top, part.condition, zero), part.values});
+    merged.push_back({node_on(top, part.condition, zero), part.values});
   }
-  // The parts of transient halves lie just below, the high half's on top.
-  const std::size_t bottom = low.transient ? low.range.first : high.transient ? high.range.first : first;
-  return settled(bottom, first);
 }
-
-namespace {
-
-// Partitions of more parts are not kept in the memo: they hold most of the
-// parts of a large state, and few of them are met twice.
-constexpr std::size_t kept_partition_parts_at_most = 256;
-
-}  // namespace
 
 input_partitions::partition input_partitions::settled(std::size_t bottom, std::size_t first) {
   const std::size_t count = transient_parts.size() - first;

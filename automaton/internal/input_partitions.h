@@ -49,7 +49,7 @@ class input_partitions {
   void keep(bdd_collector& collector) const;
 
  private:
-  /// The parts of one partition, in its memo's `parts`.
+  /// The parts of one partition: a range of a list of parts.
   struct part_range {
     std::size_t first;
     std::size_t count;
@@ -108,6 +108,9 @@ class input_partitions {
   /// The partition of the functions from those of their two cofactors on
   /// the variable at `top`.
   partition merged_partition(const tagged_function* functions, long top, std::size_t depth);
+  /// Appends to `merged` the parts of the partition on `top` whose halves
+  /// are `low` (top at 0) and `high`.
+  void merge_into(part_list& merged, long top, const partition& low, const partition& high);
   /// Moves the parts from `first` on, the end of transient_parts, to
   /// `bottom`, or into the memo when they are few enough to be kept.
   partition settled(std::size_t bottom, std::size_t first);
