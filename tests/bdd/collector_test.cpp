@@ -77,6 +77,45 @@ TEST(BddCollector, FunctionsBuiltAfterACollectionAreCanonicalAndCorrect) {
   EXPECT_TRUE(m.Bdd_or(m.Bdd_not(both), kept) == m.Bdd_one());
 }
 
+// The global_ids of the nodes under `roots`, the terminal's included; false
+// when two of them share one.
+bool ids_are_distinct(const std::vector<bdd>& roots) {
+  std::set<const bdd_node*> nodes;
+  std::vector<const bdd_node*> pending;
+  for (const bdd& f : roots) pending.push_back(f.node());
+  while (!pending.empty()) {
+    const bdd_node* n = pending.back();
+    pending.pop_back();
+    if (!nodes.insert(n).second || n->var_id < 0) continue;
+    pending.push_back(n->then_node);
+    pending.push_back(n->else_node);
+  }
+  std::set<long> ids;
+  for (const bdd_node* n : nodes)
+    if (!ids.insert(n->global_id).second) return false;
+  return true;
+}
+
+// A freed slot passes its id on to the node made in it, so that a node's
+// id names it among the live nodes, until a node from elsewhere comes in.
+TEST(BddCollector, IdsNameTheLiveNodesUntilANodeComesFromElsewhere) {
+  bddpp_manager m;
+  std::vector<bdd> x = five_variables(m);
+  bdd_collector collector(&m);
+  const bdd kept = majority(m, x);
+  parity(m, x);
+  EXPECT_TRUE(bdd_ids_are_unique(&m));
+  collector.keep(kept);
+  collector.collect();
+  const bdd rebuilt = m.Bdd_xor(parity(m, x), x[0]);
+  EXPECT_TRUE(ids_are_distinct({kept, rebuilt}));
+  EXPECT_TRUE(bdd_ids_are_unique(&m));
+  bddpp_manager other(&m);
+  const bdd elsewhere = other.Bdd_and(other.Bdd_var_by_index(0), other.Bdd_var_by_index(3));
+  m.Map_integrate(elsewhere.node());
+  EXPECT_FALSE(bdd_ids_are_unique(&m));
+}
+
 TEST(BddCollector, ASmallStoreIsNotWorthCollecting) {
   bddpp_manager m;
   std::vector<bdd> x = five_variables(m);
