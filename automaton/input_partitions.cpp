@@ -63,32 +63,20 @@ long input_partitions::top_variable(const tagged_function* functions) const {
 
 // The parts of the input space on which `functions` take each of their
 // value vectors. Every vector of functions met is solved once while the
-// memo holds it: its parts stay in the memo's `parts`. The parts of a
-// partition too large to keep at once are kept only when its vector comes
-// back: few do, and they are solved twice. Until then its range is empty.
+// memo holds it: its parts stay in the memo's `parts`, unless they are too
+// many to keep.
 input_partitions::partition input_partitions::partition_of(const tagged_function* functions,
                                                          std::size_t depth) {
   const tagged_function* key = key_of(functions, depth);
   if (key == nullptr) return partition_of_unmemoized(functions, depth);
   const std::uint64_t hash = memo->vectors.hash_of(key);
   const std::size_t known = memo->vectors.number_of(key, hash);
-  if (known != word_vector_set::absent && memo->ranges[known].count != 0) return {memo->ranges[known], false};
+  if (known != word_vector_set::absent) return {memo->ranges[known], false};
   const partition result = partition_of_unmemoized(functions, depth);
-  if (known != word_vector_set::absent) {
-    memo->ranges[known] = kept_in_memo(result);
-    return {memo->ranges[known], false};
-  }
+  if (result.transient) return result;
   memo->vectors.add(key, hash);
-  memo->ranges.push_back(result.transient ? part_range{0, 0} : result.range);
+  memo->ranges.push_back(result.range);
   return result;
-}
-
-input_partitions::part_range input_partitions::kept_in_memo(const partition& p) {
-  if (!p.transient) return p.range;
-  const std::size_t first = memo->parts.size();
-  for (std::size_t k = 0; k < p.range.count; ++k) memo->parts.push_back(transient_parts[p.range.first + k]);
-  transient_parts.shrink_to(p.range.first);
-  return {first, p.range.count};
 }
 
 input_partitions::partition input_partitions::partition_of_unmemoized(const tagged_function* functions,
@@ -130,8 +118,8 @@ input_partitions::partition input_partitions::leaf_partition(const tagged_functi
 
 namespace {
 
-// Partitions of more parts are not kept in the memo when first met: they
-// hold most of the parts of a large state, and few of them are met twice.
+// Partitions of more parts are not kept in the memo: they hold most of the
+// parts of a large state, and few of them are met twice.
 constexpr std::size_t kept_partition_parts_at_most = 256;
 
 }  // namespace

@@ -97,9 +97,6 @@ class input_partitions {
   /// The key of `functions` in the memo, made in the scratch of `depth`
   /// when it is made of ids; null when an id does not fit its half-word.
   const tagged_function* key_of(const tagged_function* functions, std::size_t depth);
-  /// The range of `p`'s parts in the memo, where they are moved from the
-  /// top of transient_parts when they lie there.
-  part_range kept_in_memo(const partition& p);
   /// partition_of without the memo.
   partition partition_of_unmemoized(const tagged_function* functions, std::size_t depth);
   /// The list that holds the parts of `p`.
