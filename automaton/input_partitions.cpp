@@ -89,18 +89,40 @@ input_partitions::partition input_partitions::partition_of_unmemoized(const tagg
 // which a manager reaches only past 2^31 node slots.
 const input_partitions::tagged_function* input_partitions::key_of(const tagged_function* functions,
                                                                 std::size_t depth) {
-  if (!memo->by_ids) return functions;
   if (levels.size() <= depth) levels.resize(depth + 1);
-  std::vector<tagged_function>& key = levels[depth].key;
-  key.assign(memo->key_words(), 0);
-  constexpr long ids_below = long(1) << 31;
-  for (std::size_t j = 0; j < memo->width; ++j) {
-    const long id = node_of(functions[j])->global_id;
-    if (id >= ids_below) return nullptr;
-    const std::uint64_t half = std::uint64_t(id) << 1 | (functions[j] & 1);
-    key[j / 2] |= static_cast<tagged_function>(half << (32 * (j % 2)));
+  recursion_level& level = levels[depth];
+  const tagged_function* key = functions;
+  if (memo->by_ids) {
+    level.key.assign(memo->key_words(), 0);
+    constexpr long ids_below = long(1) << 31;
+    for (std::size_t j = 0; j < memo->width; ++j) {
+      const long id = node_of(functions[j])->global_id;
+      if (id >= ids_below) return nullptr;
+      const std::uint64_t half = std::uint64_t(id) << 1 | (functions[j] & 1);
+      level.key[j / 2] |= static_cast<tagged_function>(half << (32 * (j % 2)));
+    }
+    key = level.key.data();
   }
-  return key.data();
+  if (!memo->by_halves()) return key;
+  level.halves = memo->halves_of(key);
+  return &level.halves;
+}
+
+namespace {
+
+std::size_t number_in(word_vector_set& set, const word_vector_set::word* words) {
+  const std::uint64_t hash = set.hash_of(words);
+  const std::size_t known = set.number_of(words, hash);
+  return known != word_vector_set::absent ? known : set.add(words, hash);
+}
+
+}  // namespace
+
+// A set numbers fewer than 2^32 vectors: the two numbers fit one word.
+input_partitions::tagged_function input_partitions::partition_memo::halves_of(const tagged_function* key) {
+  const std::uint64_t first = number_in(first_halves, key);
+  const std::uint64_t second = number_in(second_halves, key + key_words() / 2);
+  return static_cast<tagged_function>(first << 32 | second);
 }
 
 // Constant functions give one value vector, met here for the first time:
@@ -196,27 +218,39 @@ std::size_t input_partitions::tagged_vector_hash::operator()(const std::vector<t
 
 input_partitions::partition_memo::partition_memo(std::size_t width)
     : width(width), value_words((width + 63) / 64) {
-  vectors.clear(key_words());
+  clear(false);
 }
 
 void input_partitions::partition_memo::clear(bool ids) {
   by_ids = ids;
-  vectors.clear(key_words());
+  vectors.clear(by_halves() ? 1 : key_words());
+  first_halves.clear(key_words() / 2);
+  second_halves.clear(key_words() - key_words() / 2);
   ranges.clear();
   parts.clear();
   value_count = 0;
   value_vectors.clear();
 }
 
+namespace {
+
+// What the vectors of a set take, their hashes and table slots included.
+std::size_t used_by(const word_vector_set& set, std::size_t width) {
+  return set.size() * (width * sizeof(word_vector_set::word) + 2 * sizeof(std::uint64_t));
+}
+
+}  // namespace
+
 std::size_t input_partitions::partition_memo::used_bytes() const {
-  return vectors.size() * (key_words() * sizeof(tagged_function) + 2 * sizeof(std::uint64_t) + sizeof(part_range)) +
+  return used_by(vectors, by_halves() ? 1 : key_words()) + vectors.size() * sizeof(part_range) +
+         used_by(first_halves, key_words() / 2) + used_by(second_halves, key_words() - key_words() / 2) +
          parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) +
          value_vectors.size() * sizeof(std::uint64_t);
 }
 
 std::size_t input_partitions::partition_memo::held_bytes() const {
-  return vectors.bytes() + ranges.held_bytes() + parts.held_bytes() +
-         value_vectors.capacity() * sizeof(std::uint64_t);
+  return vectors.bytes() + first_halves.bytes() + second_halves.bytes() + ranges.held_bytes() +
+         parts.held_bytes() + value_vectors.capacity() * sizeof(std::uint64_t);
 }
 
 namespace {

@@ -9,6 +9,7 @@ constexpr std::size_t smallest_table = 64;
 // of them, and at most that many vectors of no words.
 constexpr unsigned chunk_words_shift = 17;
 constexpr std::size_t chunk_words = std::size_t(1) << chunk_words_shift;
+constexpr std::size_t first_chunk_words = std::size_t(1) << 11;
 
 }  // namespace
 
@@ -19,13 +20,15 @@ void word_vector_set::clear(std::size_t new_width) {
     chunk_shift = 0;
     while (chunk_shift < chunk_words_shift && (std::size_t(2) << chunk_shift) * width <= chunk_words) ++chunk_shift;
     chunk_mask = (std::size_t(1) << chunk_shift) - 1;
+    first_vectors = std::min(chunk_mask + 1, std::max<std::size_t>(1, first_chunk_words / std::max<std::size_t>(1, width)));
   }
   hashes.clear();
   std::fill(table.begin(), table.end(), slot(0));
 }
 
 std::size_t word_vector_set::bytes() const {
-  return chunks.size() * (chunk_mask + 1) * width * sizeof(word) + hashes.capacity() * sizeof(std::uint64_t) +
+  const std::size_t vectors_held = chunks.empty() ? 0 : first_vectors + (chunks.size() - 1) * (chunk_mask + 1);
+  return vectors_held * width * sizeof(word) + hashes.capacity() * sizeof(std::uint64_t) +
          table.capacity() * sizeof(slot);
 }
 
@@ -56,9 +59,11 @@ std::size_t word_vector_set::number_of(const word* words, std::uint64_t hash) co
 
 std::size_t word_vector_set::add(const word* words, std::uint64_t hash) {
   const std::size_t number = hashes.size();
-  if ((number >> chunk_shift) == chunks.size()) chunks.emplace_back((chunk_mask + 1) * width * sizeof(word));
-  word* place_in_chunk = static_cast<word*>(chunks[number >> chunk_shift].data()) + (number & chunk_mask) * width;
-  std::copy(words, words + width, place_in_chunk);
+  if (chunks.empty())
+    chunks.emplace_back(first_vectors * width * sizeof(word));
+  else if (number >= first_vectors && ((number - first_vectors) >> chunk_shift) + 1 == chunks.size())
+    chunks.emplace_back((chunk_mask + 1) * width * sizeof(word));
+  std::copy(words, words + width, const_cast<word*>(words_of(number)));
   hashes.push_back(hash);
   if (2 * hashes.size() > table.size())
     grow_table();

@@ -4,7 +4,8 @@
 // Vectors of machine words, all of one width, numbered in order of addition:
 // the memo of a recursion that meets the same vectors many times. The
 // vectors lie side by side in chunks that growing never moves, mapped from
-// the system so that freeing the set gives them back at once, and an
+// the system so that freeing the set gives them back at once (the first
+// chunk small, for the many sets that stay small), and an
 // open-addressing table at most half full finds them by hash; emptying the
 // set keeps all that storage for the next run.
 
@@ -36,7 +37,9 @@ class word_vector_set {
   std::size_t add(const word* words, std::uint64_t hash);
   /// The words of vector `number`.
   const word* words_of(std::size_t number) const {
-    return static_cast<const word*>(chunks[number >> chunk_shift].data()) + (number & chunk_mask) * width;
+    if (number < first_vectors) return static_cast<const word*>(chunks[0].data()) + number * width;
+    const std::size_t later = number - first_vectors;
+    return static_cast<const word*>(chunks[1 + (later >> chunk_shift)].data()) + (later & chunk_mask) * width;
   }
 
  private:
@@ -48,7 +51,9 @@ class word_vector_set {
   void grow_table();
 
   std::size_t width = 0;
-  // 2^chunk_shift vectors a chunk.
+  // The first chunk holds first_vectors vectors, so that a set that stays
+  // small takes little; the others 2^chunk_shift each.
+  std::size_t first_vectors = 1;
   unsigned chunk_shift = 0;
   std::size_t chunk_mask = 0;
   std::vector<mapped_block> chunks;

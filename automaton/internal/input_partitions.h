@@ -95,7 +95,8 @@ class input_partitions {
   /// state's functions.
   partition partition_of(const tagged_function* functions, std::size_t depth);
   /// The key of `functions` in the memo, made in the scratch of `depth`
-  /// when it is made of ids; null when an id does not fit its half-word.
+  /// when it is made of ids or of halves; null when an id does not fit its
+  /// half-word.
   const tagged_function* key_of(const tagged_function* functions, std::size_t depth);
   /// partition_of without the memo.
   partition partition_of_unmemoized(const tagged_function* functions, std::size_t depth);
@@ -134,14 +135,23 @@ class input_partitions {
   //
   // Where the nodes' ids name them, a vector is looked up by the ids of its
   // functions, two to a word: half the memory of the addresses, in a memo
-  // that holds millions of vectors for a large state.
+  // that holds millions of vectors for a large state. A key of more than
+  // two words is looked up by the numbers of its two halves in sets of
+  // their own, one word: deep in the recursion most functions are
+  // constants, and the millions of vectors of a large state of s641 have
+  // a few thousand first halves and some tens of thousands second ones.
   struct partition_memo {
     explicit partition_memo(std::size_t width);
     /// Empties the memo, which keeps its storage; `by_ids` tells how its
     /// vectors are looked up from now on.
     void clear(bool by_ids);
-    /// The words of a vector's key.
+    /// The words of a vector's key as it is made from its functions.
     std::size_t key_words() const { return by_ids ? (width + 1) / 2 : width; }
+    /// Whether `vectors` holds the numbers of the halves of the keys.
+    bool by_halves() const { return key_words() > 2; }
+    /// The numbers of the two halves of `key`, of key_words(), in one word;
+    /// a half met for the first time is added to its set.
+    tagged_function halves_of(const tagged_function* key);
     /// What its vectors, parts and value vectors take.
     std::size_t used_bytes() const;
     /// The storage it holds for them.
@@ -150,6 +160,8 @@ class input_partitions {
     std::size_t value_words;
     bool by_ids = false;
     word_vector_set vectors;
+    word_vector_set first_halves;
+    word_vector_set second_halves;
     chunked_array<part_range> ranges;
     part_list parts;
     std::size_t value_count = 0;
@@ -178,6 +190,7 @@ class input_partitions {
     std::vector<tagged_function> low;
     std::vector<tagged_function> high;
     std::vector<tagged_function> key;
+    tagged_function halves = 0;
   };
   std::deque<recursion_level> levels;
   // The states solved so far by their distinct functions, kept through

@@ -275,21 +275,22 @@ run_outcome run_s1196_under_210_mib(const std::string& threads) {
   return outcome;
 }
 
-// A bound that one thread fits and two do not: -j 2 stops and says that
-// fewer threads need less; the default, which starts threads of its own
-// when there are processors for them, finishes as one thread does.
+// A bound that one thread fits and three do not (two take barely more than
+// one here): -j 3 stops and says that fewer threads need less; the
+// default, which starts threads of its own when there are processors for
+// them, finishes as one thread does.
 TEST(ParallelExploration, TheDefaultFinishesUnderABoundThatOnlyOneThreadFits) {
   cpu_set_t processors;
   if (sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) < 2)
     GTEST_SKIP() << "one processor: the default starts no thread";
   const run_outcome one = run_s1196_under_210_mib("1");
   ASSERT_EQ(one.process.exit_code, 0) << one.process.err;
-  const run_outcome two = run_s1196_under_210_mib("2");
-  EXPECT_EQ(two.process.exit_code, 1);
-  EXPECT_NE(two.process.err.find("with 2 threads, each of which takes memory of its own: fewer threads (-j) "
-                                 "would need less; the outputs were not replaced"),
+  const run_outcome three = run_s1196_under_210_mib("3");
+  EXPECT_EQ(three.process.exit_code, 1);
+  EXPECT_NE(three.process.err.find("with 3 threads, each of which takes memory of its own: fewer threads (-j) "
+                                   "would need less; the outputs were not replaced"),
             std::string::npos)
-      << two.process.err;
+      << three.process.err;
   const run_outcome by_default = run_s1196_under_210_mib("");
   EXPECT_EQ(by_default.process.exit_code, 0) << by_default.process.err;
   EXPECT_TRUE(by_default.process.err == one.process.err) << by_default.process.err;
