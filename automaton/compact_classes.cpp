@@ -126,16 +126,23 @@ void compact_classes::classes_of(const bdd& state, std::vector<input_class>& cla
   std::fill(state_literals.begin(), state_literals.end(), 2);
   if (!is_constant(manager, state))
     for (const auto& literal : cube_literal_list(state)) state_literals[literal.first] = literal.second;
-  classes_under_state_literals(classes);
+  const std::size_t count = find_classes_under_state_literals();
+  classes.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    input_class& made = classes[k];
+    made.condition = condition_of_class(k);
+    made.next_state.resize(latch_count);
+    made.outputs.resize(functions.size() - latch_count);
+    values_of_class(k, made.next_state.data(), made.outputs.data());
+  }
 }
 
-void compact_classes::classes_of_state(const int* latch_values, std::vector<input_class>& classes) {
+std::size_t compact_classes::find_classes_of_state(const int* latch_values) {
   std::copy(latch_values, latch_values + latch_count, state_literals.begin());
-  classes_under_state_literals(classes);
+  return find_classes_under_state_literals();
 }
 
-void compact_classes::classes_under_state_literals(std::vector<input_class>& classes) {
-  const std::size_t output_count = functions.size() - latch_count;
+std::size_t compact_classes::find_classes_under_state_literals() {
   // Each function under the state is a constant, or equal to a distinct
   // function or to its complement: only the distinct ones cut the inputs.
   sources.clear();
@@ -157,23 +164,20 @@ void compact_classes::classes_under_state_literals(std::vector<input_class>& cla
     const int flip = met.first->second.second == function.link_type() ? 0 : 1;
     sources.push_back({-1, met.first->second.first, flip});
   }
-
   const input_partitions::solved_state& solved = partitions->solved_state_of(distinct);
-  const std::size_t words = (distinct.size() + 63) / 64;
-  // The vectors of the classes of the last state are filled again rather
-  // than made anew.
-  classes.resize(solved.conditions.size());
-  for (std::size_t k = 0; k < solved.conditions.size(); ++k) {
-    const std::uint64_t* values = solved.values.data() + k * words;
-    input_class& made = classes[k];
-    made.condition = partitions->handle_of(solved.conditions[k]);
-    made.next_state.resize(latch_count);
-    made.outputs.resize(output_count);
-    const value_source* next_state_sources = sources.data();
-    const value_source* output_sources = next_state_sources + latch_count;
-    for (int j = 0; j < latch_count; ++j) made.next_state[j] = value_of(next_state_sources[j], values);
-    for (std::size_t j = 0; j < output_count; ++j) made.outputs[j] = value_of(output_sources[j], values);
-  }
+  found_conditions = solved.conditions.data();
+  found_values = solved.values.data();
+  found_words = (distinct.size() + 63) / 64;
+  return solved.conditions.size();
+}
+
+bdd compact_classes::condition_of_class(std::size_t k) const { return partitions->handle_of(found_conditions[k]); }
+
+void compact_classes::values_of_class(std::size_t k, int* next_state, int* outputs) const {
+  const std::uint64_t* values = found_values + k * found_words;
+  const value_source* output_sources = sources.data() + latch_count;
+  for (int j = 0; j < latch_count; ++j) next_state[j] = value_of(sources[j], values);
+  for (std::size_t j = 0; j + latch_count < functions.size(); ++j) outputs[j] = value_of(output_sources[j], values);
 }
 
 int compact_classes::value_of(const value_source& source, const std::uint64_t* values) {

@@ -51,9 +51,17 @@ class compact_classes {
   /// condition, inputs in the automaton's order, the first input the most
   /// significant and 0 before 1.
   void classes_of(const bdd& state, std::vector<input_class>& classes);
-  /// classes_of for the state whose latch values (0 or 1, latch order) are
-  /// the first entries of `latch_values`, without its cube.
-  void classes_of_state(const int* latch_values, std::vector<input_class>& classes);
+  /// Finds the classes that classes_of gives for the state whose latch
+  /// values (0 or 1, latch order) are the first entries of `latch_values`,
+  /// without its cube, and returns their number. They are read with
+  /// condition_of_class and values_of_class until the next call, from the
+  /// memo itself: a state of a million classes makes no copy of them.
+  std::size_t find_classes_of_state(const int* latch_values);
+  /// The condition of class `k` of the state found last.
+  bdd condition_of_class(std::size_t k) const;
+  /// What class `k` of the state found last gives: the next state, one
+  /// 0/1 per latch, and the outputs, one per output.
+  void values_of_class(std::size_t k, int* next_state, int* outputs) const;
 
   /// The next-state function of latch `latch` over latches and inputs; only
   /// when ready().
@@ -82,8 +90,9 @@ class compact_classes {
   bool has_equation(long index) const;
   /// f with every defined variable replaced by its global function.
   bdd substitute(const bdd& f);
-  /// The classes of the state in `state_literals`.
-  void classes_under_state_literals(std::vector<input_class>& classes);
+  /// Finds the classes of the state in `state_literals`; returns their
+  /// number.
+  std::size_t find_classes_under_state_literals();
 
   bddpp_manager& manager;
   b_automaton& automaton;
@@ -124,6 +133,12 @@ class compact_classes {
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
   // The parts of the inputs under the distinct functions of each state.
   std::unique_ptr<input_partitions> partitions;
+  // The classes of the state found last, in the memo of `partitions`: a
+  // condition each, tagged, and its values of the distinct functions,
+  // `found_words` words each.
+  const std::uintptr_t* found_conditions = nullptr;
+  const std::uint64_t* found_values = nullptr;
+  std::size_t found_words = 0;
 };
 
 #endif

@@ -63,6 +63,7 @@ state_expansion::state_expansion(b_automaton& automaton, exploration_mode mode, 
   if (mode == exploration_mode::compact) {
     classes = std::make_unique<compact_classes>(automaton);
     output_indices = output_indices_of(automaton);
+    class_outputs.resize(output_indices.size());
     return;
   }
   // A single state can split its inputs into hundreds of thousands of
@@ -137,16 +138,16 @@ bool state_expansion::add_split_transitions(const bdd& state, const std::list<bd
 }
 
 void state_expansion::expand_by_compact_classes(const int* latch_values, const transition_receiver& receive) {
-  classes->classes_of_state(latch_values, state_classes);
+  const std::size_t count = classes->find_classes_of_state(latch_values);
   if (condition_preview) {
     previewed.clear();
-    for (const input_class& input_class : state_classes) previewed.push_back(input_class.condition);
+    for (std::size_t k = 0; k < count; ++k) previewed.push_back(classes->condition_of_class(k));
     condition_preview(previewed);
     previewed.clear();
   }
-  for (const input_class& input_class : state_classes) {
-    std::copy(input_class.next_state.begin(), input_class.next_state.end(), result.begin());
-    for (std::size_t k = 0; k < output_indices.size(); ++k) result[output_indices[k]] = input_class.outputs[k];
-    receive(input_class.condition, result);
+  for (std::size_t k = 0; k < count; ++k) {
+    classes->values_of_class(k, result.data(), class_outputs.data());
+    for (std::size_t j = 0; j < output_indices.size(); ++j) result[output_indices[j]] = class_outputs[j];
+    receive(classes->condition_of_class(k), result);
   }
 }

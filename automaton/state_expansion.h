@@ -87,7 +87,8 @@ class state_expansion {
   int failure_report = 1;
   std::unique_ptr<compact_classes> classes;
   std::vector<long> output_indices;
-  std::vector<input_class> state_classes;
+  // The outputs of the class being received, in output order.
+  std::vector<int> class_outputs;
   std::function<void(const std::vector<bdd>&)> condition_preview;
   std::vector<bdd> previewed;
   // The evaluation vectors: a condition's input values, the values after
