@@ -126,9 +126,13 @@ void compact_classes::classes_of(const bdd& state, std::vector<input_class>& cla
   std::fill(state_literals.begin(), state_literals.end(), 2);
   if (!is_constant(manager, state))
     for (const auto& literal : cube_literal_list(state)) state_literals[literal.first] = literal.second;
-  const std::size_t count = find_classes_under_state_literals();
-  classes.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
+  find_classes_under_state_literals();
+  copy_found_classes(classes);
+}
+
+void compact_classes::copy_found_classes(std::vector<input_class>& classes) const {
+  classes.resize(found_count);
+  for (std::size_t k = 0; k < found_count; ++k) {
     input_class& made = classes[k];
     made.condition = condition_of_class(k);
     made.next_state.resize(latch_count);
@@ -168,7 +172,8 @@ std::size_t compact_classes::find_classes_under_state_literals() {
   found_conditions = solved.conditions.data();
   found_values = solved.values.data();
   found_words = (distinct.size() + 63) / 64;
-  return solved.conditions.size();
+  found_count = solved.conditions.size();
+  return found_count;
 }
 
 bdd compact_classes::condition_of_class(std::size_t k) const { return partitions->handle_of(found_conditions[k]); }

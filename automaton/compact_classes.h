@@ -62,6 +62,8 @@ class compact_classes {
   /// What class `k` of the state found last gives: the next state, one
   /// 0/1 per latch, and the outputs, one per output.
   void values_of_class(std::size_t k, int* next_state, int* outputs) const;
+  /// The classes of the state found last, copied into `classes`.
+  void copy_found_classes(std::vector<input_class>& classes) const;
 
   /// The next-state function of latch `latch` over latches and inputs; only
   /// when ready().
@@ -133,9 +135,10 @@ class compact_classes {
   std::unordered_map<const bdd_node*, std::pair<std::size_t, int>> positions;
   // The parts of the inputs under the distinct functions of each state.
   std::unique_ptr<input_partitions> partitions;
-  // The classes of the state found last, in the memo of `partitions`: a
-  // condition each, tagged, and its values of the distinct functions,
-  // `found_words` words each.
+  // The classes of the state found last, in the memo of `partitions`:
+  // `found_count` of them, a condition each, tagged, and its values of the
+  // distinct functions, `found_words` words each.
+  std::size_t found_count = 0;
   const std::uintptr_t* found_conditions = nullptr;
   const std::uint64_t* found_values = nullptr;
   std::size_t found_words = 0;

@@ -112,13 +112,9 @@ TEST(CompactClasses, EveryReachableStateOfRandomCircuitsAgreesWithTheSimulation)
       const std::vector<int> state = queue[q];
       classes.classes_of(r.latches > 0 ? c->state_cube(state) : c->manager()->Bdd_one(), state_classes);
       ASSERT_EQ(check_classes(*c, r, state, state_classes), "") << "trial " << trial << ", state " << q;
-      std::vector<input_class> from_values(classes_by_values.find_classes_of_state(state.data()));
-      for (std::size_t k = 0; k < from_values.size(); ++k) {
-        from_values[k].condition = classes_by_values.condition_of_class(k);
-        from_values[k].next_state.resize(r.latches);
-        from_values[k].outputs.resize(r.outputs.size());
-        classes_by_values.values_of_class(k, from_values[k].next_state.data(), from_values[k].outputs.data());
-      }
+      std::vector<input_class> from_values;
+      classes_by_values.find_classes_of_state(state.data());
+      classes_by_values.copy_found_classes(from_values);
       ASSERT_EQ(check_classes(*c, r, state, from_values), "")
           << "trial " << trial << ", state " << q << " from its latch values";
       classes_seen += static_cast<int>(state_classes.size());
