@@ -232,19 +232,9 @@ void input_partitions::partition_memo::clear(bool ids) {
   value_vectors.clear();
 }
 
-namespace {
-
-// What the vectors of a set take, their hashes and table slots included.
-std::size_t used_by(const word_vector_set& set, std::size_t width) {
-  return set.size() * (width * sizeof(word_vector_set::word) + 2 * sizeof(std::uint64_t));
-}
-
-}  // namespace
-
 std::size_t input_partitions::partition_memo::used_bytes() const {
-  return used_by(vectors, by_halves() ? 1 : key_words()) + vectors.size() * sizeof(part_range) +
-         used_by(first_halves, key_words() / 2) + used_by(second_halves, key_words() - key_words() / 2) +
-         parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) +
+  return vectors.used_bytes() + first_halves.used_bytes() + second_halves.used_bytes() +
+         vectors.size() * sizeof(part_range) + parts.size() * (sizeof(tagged_function) + sizeof(std::uint32_t)) +
          value_vectors.size() * sizeof(std::uint64_t);
 }
 

@@ -27,6 +27,8 @@ class word_vector_set {
   std::size_t size() const { return hashes.size(); }
   /// The storage the set holds, vectors and table.
   std::size_t bytes() const;
+  /// What its vectors take, their hashes and table slots included.
+  std::size_t used_bytes() const { return size() * (width * sizeof(word) + 2 * sizeof(std::uint64_t)); }
 
   /// The hash that number_of and add take for `words`, of the set's width.
   std::uint64_t hash_of(const word* words) const;
