@@ -110,7 +110,6 @@ class bdd_node {
   long var_id;                ///< id of the tested variable; -1 for the terminal
   int else_link_type;         ///< +1 or -1
   int mark;                   ///< 0/1 visited flag of the traversals that use it
-  bdd_node* unique_next;      ///< next node of the same unique-table bucket
   bddpp_manager* manager;     ///< owning manager
   /// Variables of the sub-graph rooted here, including var_id; empty for the
   /// terminal. Computed when first asked about this node and kept (null

@@ -26,7 +26,6 @@ bdd_node::bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int 
       var_id(var_id),
       else_link_type(else_link),
       mark(0),
-      unique_next(nullptr),
       manager(m),
       support(nullptr),
       signature(var_id >= 0 ? bdd_node_signature(var_id, else_link, then_child, else_child) : -1),

@@ -46,57 +46,69 @@ zeroed_block::~zeroed_block() {
     std::free(memory);
 }
 
-unique_table_base::unique_table_base(std::size_t initial_buckets)
-    : buckets(initial_buckets * sizeof(bdd_node*)), mask(initial_buckets - 1) {}
+unique_table_base::unique_table_base(std::size_t initial_slots) { resize(initial_slots); }
+
+void unique_table_base::resize(std::size_t slot_count) {
+  memory = zeroed_block(slot_count * sizeof(std::uint64_t));
+  mask = slot_count - 1;
+  grow_at = slot_count / 4 * 3;
+}
 
 void unique_table_base::insert(bdd_node* n) {
-  insert(bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type), n);
+  if (++count > grow_at) {
+    grow();
+    return;
+  }
+  place(n);
 }
 
 void unique_table_base::insert_or_replace(bdd_node* n) {
   if (!store->owns(n) && std::find(outsiders.begin(), outsiders.end(), n) == outsiders.end())
     outsiders.push_back(n);
-  bdd_node** next = &heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-  for (; *next != nullptr; next = &(*next)->unique_next) {
-    bdd_node* old = *next;
+  const std::uint64_t hash = hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type);
+  for (std::size_t i = hash & mask; slots()[i] != 0; i = (i + 1) & mask) {
+    bdd_node* old = node_in(slots()[i]);
     if (old == n) return;
-    if (old->then_node == n->then_node && old->else_node == n->else_node &&
-        old->var_id == n->var_id && old->else_link_type == n->else_link_type) {
-      n->unique_next = old->unique_next;
-      *next = n;
+    if (old->then_node == n->then_node && old->else_node == n->else_node && old->var_id == n->var_id &&
+        old->else_link_type == n->else_link_type) {
+      slots()[i] = reinterpret_cast<std::uintptr_t>(n) | (slots()[i] & tag_bits);
       replaced.insert(old);
       replaced.erase(n);
       return;
     }
   }
   replaced.erase(n);
-  insert(n);
+  insert(hash, n);
 }
 
 void unique_table_base::relink_live_nodes() {
-  std::fill(heads(), heads() + mask + 1, nullptr);
+  std::fill(slots(), slots() + mask + 1, 0);
   count = 0;
   store->for_each_allocated_node([this](bdd_node* n) {
     if (n->var_id < 0) return;
-    link(n);
+    place(n);
     ++count;
   });
 }
 
 // The nodes are read in allocation order, which walks memory forwards; the
-// old chains would visit them at random.
+// old slots would visit them at random.
 void unique_table_base::grow() {
 #ifdef NETFOLD_BDD_STATS
   ++store->owner->kernel->statistics.table_grows;
 #endif
-  buckets = zeroed_block(2 * (mask + 1) * sizeof(bdd_node*));
-  mask = 2 * (mask + 1) - 1;
+  resize(2 * (mask + 1));
   auto relink = [this](bdd_node* n) {
     if (n->var_id < 0 || (!replaced.empty() && replaced.count(n) != 0)) return;
-    link(n);
+    place(n);
   };
   store->for_each_allocated_node(relink);
   for (bdd_node* n : outsiders) relink(n);
+}
+
+void unique_table_base::drop_tags() {
+  for (std::size_t i = 0; i <= mask; ++i) slots()[i] &= ~tag_bits;
+  tag_bits = 0;
 }
 
 }  // namespace bdd_internal
@@ -227,8 +239,8 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
   bdd_node* else_child = node_of(e);
   const int else_link = link_of(e);
   bdd_unique_table& table = *m->unique_table;
-  const std::size_t bucket = table.bucket_index(var_id, then_child, else_child, else_link);
-  bdd_node* found = table.find(bucket, var_id, then_child, else_child, else_link);
+  const std::uint64_t hash = table.hash_of(var_id, then_child, else_child, else_link);
+  bdd_node* found = table.find(hash, var_id, then_child, else_child, else_link);
   if (found != nullptr) return reinterpret_cast<edge>(found) | complement;
   // A freed slot keeps its global_id, so that the ids, and the stamp vectors
   // indexed by them, stay bounded by the size of the store.
@@ -242,7 +254,7 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
   }
   ++then_child->refs;
   ++else_child->refs;
-  table.insert(bucket, n);
+  table.insert(hash, n);
   m->kernel->node_count_changed(m->unique_table->size());
   return reinterpret_cast<edge>(n) | complement;
 }

@@ -86,48 +86,54 @@ class zeroed_block {
 };
 
 /// Every node by its full identity (variable, then child, else child, else
-/// link): buckets of chains linked through the nodes, at most one node per
-/// bucket on average.
+/// link), in one array probed linearly, at most three slots in four taken.
+/// A slot holds the node's address and, in the address bits above 47 that
+/// user space leaves zero, the top bits of its hash: a lookup reads a node
+/// only when those bits match, so a miss costs the array alone.
 class unique_table_base {
  public:
-  explicit unique_table_base(std::size_t initial_buckets);
-  /// Where a node of that identity is or would go.
-  std::size_t bucket_index(long var_id, const bdd_node* then_child, const bdd_node* else_child,
-                           int else_link) const {
+  explicit unique_table_base(std::size_t initial_slots);
+  /// The hash of a node of that identity: it names its first slot and the
+  /// bits kept beside the address.
+  static std::uint64_t hash_of(long var_id, const bdd_node* then_child, const bdd_node* else_child,
+                               int else_link) {
     std::uint64_t h = reinterpret_cast<std::uintptr_t>(then_child) * 0x9E3779B97F4A7C15ull;
     h ^= (reinterpret_cast<std::uintptr_t>(else_child) | (else_link < 0 ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
     h ^= static_cast<std::uint64_t>(var_id) * 0x165667B19E3779F9ull;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
     h ^= h >> 29;
-    return static_cast<std::size_t>(h) & mask;
+    return h;
   }
-  /// The node of that identity in bucket `index`, or null.
-  bdd_node* find(std::size_t index, long var_id, bdd_node* then_child, bdd_node* else_child,
+  /// The node of that identity, whose hash is `hash`, or null.
+  bdd_node* find(std::uint64_t hash, long var_id, bdd_node* then_child, bdd_node* else_child,
                  int else_link) const {
-    for (bdd_node* n = heads()[index]; n != nullptr; n = n->unique_next) {
+    const std::uint64_t tag = hash & tag_bits;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = slots()[i];
+      if (slot == 0) return nullptr;
+      if ((slot & tag_bits) != tag) continue;
+      bdd_node* n = node_in(slot);
       if (n->then_node == then_child && n->else_node == else_child && n->var_id == var_id &&
           n->else_link_type == else_link)
         return n;
     }
-    return nullptr;
   }
-  /// Adds n, a node of the store that has no equal in the table, to bucket
-  /// `index`, its bucket before the insertion.
-  void insert(std::size_t index, bdd_node* n) {
-    if (++count > mask + 1) {
-      grow();  // links n with every other node of the store
+  /// Adds n, a node of the store that has no equal in the table, whose hash
+  /// is `hash`.
+  void insert(std::uint64_t hash, bdd_node* n) {
+    if (++count > grow_at) {
+      grow();  // places n with every other node of the store
       return;
     }
-    n->unique_next = heads()[index];
-    heads()[index] = n;
+    place(hash, n);
   }
   /// Adds n, a node of the store that has no equal in the table.
   void insert(bdd_node* n);
   /// Adds n, a node of the store, replacing a node of equal identity.
   void insert_or_replace(bdd_node* n);
-  /// Empties the table and links again every live node of the store (var_id
-  /// not negative), after a collection has freed some.
+  /// Empties the table and places again every live node of the store
+  /// (var_id not negative), after a collection has freed some.
   void relink_live_nodes();
   /// True when Map_integrate has brought nodes from elsewhere or replaced
   /// some: the store alone then no longer describes the table.
@@ -139,26 +145,35 @@ class unique_table_base {
   template <typename Visit>
   void for_each_node(Visit visit) const {
     for (std::size_t i = 0; i <= mask; ++i)
-      for (bdd_node* n = heads()[i]; n != nullptr; n = n->unique_next) visit(n);
+      if (slots()[i] != 0) visit(node_in(slots()[i]));
   }
 
  private:
-  bdd_node* const* heads() const { return static_cast<bdd_node* const*>(buckets.data()); }
-  bdd_node** heads() { return static_cast<bdd_node**>(buckets.data()); }
-  void link(bdd_node* n) {
-    bdd_node*& head = heads()[bucket_index(n->var_id, n->then_node, n->else_node, n->else_link_type)];
-    n->unique_next = head;
-    head = n;
+  const std::uint64_t* slots() const { return static_cast<const std::uint64_t*>(memory.data()); }
+  std::uint64_t* slots() { return static_cast<std::uint64_t*>(memory.data()); }
+  bdd_node* node_in(std::uint64_t slot) const { return reinterpret_cast<bdd_node*>(slot & ~tag_bits); }
+  void place(std::uint64_t hash, bdd_node* n) {
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(n);
+    if ((address & tag_bits) != 0) drop_tags();
+    std::size_t i = hash & mask;
+    while (slots()[i] != 0) i = (i + 1) & mask;
+    slots()[i] = address | (hash & tag_bits);
   }
+  void place(bdd_node* n) { place(hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type), n); }
+  /// Keeps addresses alone from now on, for a node above the bits a tag takes.
+  void drop_tags();
   void grow();
+  void resize(std::size_t slot_count);
 
   const bdd_kernel_state* store = nullptr;
   // Map_integrate may bring nodes made elsewhere and drop nodes of the store.
   std::vector<bdd_node*> outsiders;
   std::unordered_set<const bdd_node*> replaced;
-  zeroed_block buckets;  // mask + 1 chain heads
-  std::size_t mask;
+  zeroed_block memory;  // mask + 1 slots
+  std::size_t mask = 0;
+  std::size_t grow_at = 0;
   std::size_t count = 0;
+  std::uint64_t tag_bits = ~std::uint64_t(0) << 48;
 };
 
 }  // namespace bdd_internal
@@ -182,7 +197,7 @@ class bdd_kernel_state {
   /// take over; null when there is none.
   bdd_node* take_free_node() {
     bdd_node* n = free_nodes;
-    if (n != nullptr) free_nodes = n->unique_next;
+    if (n != nullptr) free_nodes = n->then_node;
     return n;
   }
   /// Frees n, a node of the store that nothing alive points to: its variable
@@ -190,7 +205,7 @@ class bdd_kernel_state {
   void release_node(bdd_node* n) {
     n->var_id = dead_var_id;
     n->support = nullptr;
-    n->unique_next = free_nodes;
+    n->then_node = free_nodes;
     free_nodes = n;
   }
   /// The variable of a freed slot; walks of the store skip negative ids.
@@ -304,7 +319,7 @@ class bdd_kernel_state {
   std::size_t next_chunk_nodes = 256;
 
   std::uint32_t visit_stamp = 0;
-  bdd_node* free_nodes = nullptr;  // chained through unique_next
+  bdd_node* free_nodes = nullptr;  // chained through then_node
 
   struct support_hash {
     std::size_t operator()(const bdd_support* s) const;
