@@ -71,7 +71,7 @@ void unique_table_base::insert_or_replace(bdd_node* n) {
     if (old == n) return;
     if (old->then_node == n->then_node && old->else_node == n->else_node && old->var_id == n->var_id &&
         old->else_link_type == n->else_link_type) {
-      slots()[i] = reinterpret_cast<std::uintptr_t>(n) | (slots()[i] & tag_bits);
+      slots()[i] = slot_for(hash, n);
       replaced.insert(old);
       replaced.erase(n);
       return;

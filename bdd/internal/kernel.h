@@ -152,12 +152,17 @@ class unique_table_base {
   const std::uint64_t* slots() const { return static_cast<const std::uint64_t*>(memory.data()); }
   std::uint64_t* slots() { return static_cast<std::uint64_t*>(memory.data()); }
   bdd_node* node_in(std::uint64_t slot) const { return reinterpret_cast<bdd_node*>(slot & ~tag_bits); }
-  void place(std::uint64_t hash, bdd_node* n) {
+  /// What the slot of n, whose hash is `hash`, holds.
+  std::uint64_t slot_for(std::uint64_t hash, const bdd_node* n) {
     const std::uint64_t address = reinterpret_cast<std::uintptr_t>(n);
     if ((address & tag_bits) != 0) drop_tags();
+    return address | (hash & tag_bits);
+  }
+  void place(std::uint64_t hash, bdd_node* n) {
+    const std::uint64_t slot = slot_for(hash, n);
     std::size_t i = hash & mask;
     while (slots()[i] != 0) i = (i + 1) & mask;
-    slots()[i] = address | (hash & tag_bits);
+    slots()[i] = slot;
   }
   void place(bdd_node* n) { place(hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type), n); }
   /// Keeps addresses alone from now on, for a node above the bits a tag takes.
