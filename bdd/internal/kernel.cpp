@@ -51,7 +51,7 @@ unique_table_base::unique_table_base(std::size_t initial_slots) { resize(initial
 void unique_table_base::resize(std::size_t slot_count) {
   memory = zeroed_block(slot_count * sizeof(std::uint64_t));
   mask = slot_count - 1;
-  grow_at = slot_count / 4 * 3;
+  grow_at = slot_count / 8 * 7;
 }
 
 void unique_table_base::insert(bdd_node* n) {

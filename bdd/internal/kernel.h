@@ -86,7 +86,7 @@ class zeroed_block {
 };
 
 /// Every node by its full identity (variable, then child, else child, else
-/// link), in one array probed linearly, at most three slots in four taken.
+/// link), in one array probed linearly, at most seven slots in eight taken.
 /// A slot holds the node's address and, in the address bits above 47 that
 /// user space leaves zero, the top bits of its hash: a lookup reads a node
 /// only when those bits match, so a miss costs the array alone.
