@@ -9,6 +9,7 @@
 
 #include <mpi.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +42,17 @@ std::string out_of_memory_text() {
   return "out of memory after " + mebibytes_text(peak_resident_memory()) + " of the " + memory_bound_text("it");
 }
 
+// Whether the address space the memory bound leaves lacks room for the
+// stack of an exploring thread: the reason no thread could start, once the
+// netlist has been read.
+bool no_room_for_a_thread_stack() {
+  const std::size_t size = exploring_thread_stack_size();
+  void* stack = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (stack == MAP_FAILED) return true;
+  munmap(stack, size);
+  return false;
+}
+
 // Why a rank stopped when a thread of its own called exit(): what that
 // thread wrote went where the rank's standard error goes, nowhere.
 const char ended_by_exit[] =
@@ -55,6 +67,7 @@ struct netlist_reading {
   run_request request;
   std::unique_ptr<thread_workers> threads;
   bool out_of_memory = false;
+  bool no_room_for_threads = false;
   std::atomic<bool> done{false};
 
   // The bound is set here, once the thread's stack is mapped: the cap
@@ -65,6 +78,8 @@ struct netlist_reading {
     limit_memory_as_rank_zero_does();
     try {
       reading.threads = start_thread_workers(reading.text, reading.request, threads_of(reading.request));
+      // Asked before this thread's own stack goes back.
+      if (reading.threads == nullptr) reading.no_room_for_threads = no_room_for_a_thread_stack();
     } catch (const std::bad_alloc&) {
       reading.out_of_memory = true;
     }
@@ -112,6 +127,8 @@ class worker_rank {
   std::unique_ptr<thread_workers> threads;
   std::size_t batches_expanding = 0;
   bool failed = false;
+  // No thread could start: the bound left no room for its stack.
+  bool no_room_for_threads = false;
   std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
   struct outgoing {
     std::string bytes;
@@ -137,7 +154,8 @@ void worker_rank::start(const std::string& bytes) {
   }
   if (!read_netlist_again()) return;
   if (threads == nullptr) {
-    fail("it could not read the netlist again or start a thread");
+    fail(no_room_for_threads ? out_of_memory_text() + " while reading the netlist again"
+                             : "it could not read the netlist again or start a thread");
     return;
   }
   identity.threads = threads->count();
@@ -169,6 +187,7 @@ bool worker_rank::read_netlist_again() {
     pthread_join(reader, nullptr);
   }
   threads = std::move(reading->threads);
+  no_room_for_threads = reading->no_room_for_threads;
   const bool out_of_memory = reading->out_of_memory;
   delete reading;
   if (out_of_memory) fail(out_of_memory_text() + " while reading the netlist again");

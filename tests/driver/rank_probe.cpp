@@ -13,12 +13,19 @@
 //                                 run (its first broadcast: netfold-mpi has
 //                                 started then);
 //   RANK_PROBE_HANG_SECONDS=N     the rank's first send waits N seconds: a
-//                                 rank that hangs before it says anything.
+//                                 rank that hangs before it says anything;
+//   RANK_PROBE_NO_ROOM_FOR_THREADS=1
+//                                 a thread of a large stack started by any
+//                                 thread but the one that started MPI (the
+//                                 netlist's reader starts the exploring
+//                                 ones) finds the address space capped at
+//                                 what is mapped: no room for its stack.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mpi.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +57,7 @@ void record(const char* format, ...) {
 }
 
 pthread_t mpi_thread;
+std::atomic<bool> mpi_started{false};
 std::atomic<bool> exited_before{false};
 std::atomic<int> broadcasts{0};
 std::atomic<bool> sent_before{false};
@@ -64,7 +72,35 @@ void* exit_when_file_exists(void* path) {
 extern "C" int MPI_Init_thread(int* argc, char*** argv, int required, int* provided) {
   const int result = PMPI_Init_thread(argc, argv, required, provided);
   mpi_thread = pthread_self();
+  mpi_started = true;
   return result;
+}
+
+// Caps the address space at the size mapped now, read from /proc.
+void cap_address_space_at_what_is_mapped() {
+  const int file = open("/proc/self/statm", O_RDONLY);
+  if (file < 0) return;
+  char text[64] = {};
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  if (length <= 0) return;
+  const rlim_t mapped = static_cast<rlim_t>(std::strtoull(text, nullptr, 10)) * sysconf(_SC_PAGESIZE);
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = mapped;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) {
+  std::size_t stack_size = 0;
+  if (attributes != nullptr) pthread_attr_getstacksize(attributes, &stack_size);
+  if (std::getenv("RANK_PROBE_NO_ROOM_FOR_THREADS") != nullptr && mpi_started &&
+      !pthread_equal(pthread_self(), mpi_thread) && stack_size >= (std::size_t(8) << 20))
+    cap_address_space_at_what_is_mapped();
+  using create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  auto* next = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));
+  return next(thread, attributes, start, argument);
 }
 
 extern "C" int MPI_Finalize() {

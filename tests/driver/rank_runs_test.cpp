@@ -462,7 +462,8 @@ job_end wait_for_job(pid_t launcher, const std::string& directory, std::chrono::
 // and what happened. MPI ends on the thread that started it even when a
 // thread of another kind calls exit() (the reader, the forest and the BDD
 // package end the process so on errors they cannot go on from): while the
-// rank waits for the run, or while it expands states.
+// rank waits for the run, or while it expands states. A rank whose threads
+// find no room for their stacks under the bound has run out of memory too.
 TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
   enum class exit_called { never, at_start, during_exploration };
   struct rank_failure {
@@ -474,6 +475,8 @@ TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
   const char ended_by_exit[] = "it ended on an error met while reading the netlist or expanding states";
   const rank_failure cases[] = {
       {"out of memory", "NETFOLD_MEMORY=1K", exit_called::never, "it may use (set with NETFOLD_MEMORY) while reading"},
+      {"no room for a thread's stack", "NETFOLD_MEMORY=1G RANK_PROBE_NO_ROOM_FOR_THREADS=1", exit_called::never,
+       "it may use (set with NETFOLD_MEMORY) while reading"},
       {"exit() while waiting for the run", "RANK_PROBE_EXIT_WHEN=go", exit_called::at_start, ended_by_exit},
       {"exit() while expanding", "RANK_PROBE_EXIT_WHEN=go", exit_called::during_exploration, ended_by_exit},
   };
