@@ -54,18 +54,10 @@ void unique_table_base::resize(std::size_t slot_count) {
   grow_at = slot_count / 8 * 7;
 }
 
-void unique_table_base::insert(bdd_node* n) {
-  if (++count > grow_at) {
-    grow();
-    return;
-  }
-  place(n);
-}
-
 void unique_table_base::insert_or_replace(bdd_node* n) {
   if (!store->owns(n) && std::find(outsiders.begin(), outsiders.end(), n) == outsiders.end())
     outsiders.push_back(n);
-  const std::uint64_t hash = hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type);
+  const std::uint64_t hash = hash_of(n);
   for (std::size_t i = hash & mask; slots()[i] != 0; i = (i + 1) & mask) {
     bdd_node* old = node_in(slots()[i]);
     if (old == n) return;

@@ -105,6 +105,9 @@ class unique_table_base {
     h ^= h >> 29;
     return h;
   }
+  static std::uint64_t hash_of(const bdd_node* n) {
+    return hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type);
+  }
   /// The node of that identity, whose hash is `hash`, or null.
   bdd_node* find(std::uint64_t hash, long var_id, bdd_node* then_child, bdd_node* else_child,
                  int else_link) const {
@@ -129,7 +132,7 @@ class unique_table_base {
     place(hash, n);
   }
   /// Adds n, a node of the store that has no equal in the table.
-  void insert(bdd_node* n);
+  void insert(bdd_node* n) { insert(hash_of(n), n); }
   /// Adds n, a node of the store, replacing a node of equal identity.
   void insert_or_replace(bdd_node* n);
   /// Empties the table and places again every live node of the store
@@ -164,7 +167,7 @@ class unique_table_base {
     while (slots()[i] != 0) i = (i + 1) & mask;
     slots()[i] = slot;
   }
-  void place(bdd_node* n) { place(hash_of(n->var_id, n->then_node, n->else_node, n->else_link_type), n); }
+  void place(bdd_node* n) { place(hash_of(n), n); }
   /// Keeps addresses alone from now on, for a node above the bits a tag takes.
   void drop_tags();
   void grow();

@@ -127,8 +127,6 @@ class worker_rank {
   std::unique_ptr<thread_workers> threads;
   std::size_t batches_expanding = 0;
   bool failed = false;
-  // No thread could start: the bound left no room for its stack.
-  bool no_room_for_threads = false;
   std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
   struct outgoing {
     std::string bytes;
@@ -154,8 +152,7 @@ void worker_rank::start(const std::string& bytes) {
   }
   if (!read_netlist_again()) return;
   if (threads == nullptr) {
-    fail(no_room_for_threads ? out_of_memory_text() + " while reading the netlist again"
-                             : "it could not read the netlist again or start a thread");
+    fail("it could not read the netlist again or start a thread");
     return;
   }
   identity.threads = threads->count();
@@ -187,8 +184,8 @@ bool worker_rank::read_netlist_again() {
     pthread_join(reader, nullptr);
   }
   threads = std::move(reading->threads);
-  no_room_for_threads = reading->no_room_for_threads;
-  const bool out_of_memory = reading->out_of_memory;
+  // Threads that found no room for their stacks ran out of memory too.
+  const bool out_of_memory = reading->out_of_memory || reading->no_room_for_threads;
   delete reading;
   if (out_of_memory) fail(out_of_memory_text() + " while reading the netlist again");
   return !out_of_memory;
