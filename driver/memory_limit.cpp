@@ -255,16 +255,36 @@ std::size_t thread_stack_size_within(std::uint64_t address_space_limit) {
 
 std::size_t exploring_thread_stack_size() { return thread_stack_size_within(starting_address_space_limit()); }
 
-void allow_reserved_address_space(std::uint64_t bytes) {
+namespace {
+
+// Threads starting at once move the cap one after the other.
+std::mutex cap_moving;
+
+}  // namespace
+
+std::uint64_t allow_reserved_address_space(std::uint64_t bytes) {
 #ifndef NETFOLD_SANITIZED_BUILD
-  // Threads starting at once raise the cap one after the other.
-  static std::mutex raising;
-  const std::lock_guard<std::mutex> held(raising);
+  const std::lock_guard<std::mutex> held(cap_moving);
   struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
   const std::uint64_t room = limit.rlim_max == RLIM_INFINITY ? no_limit : static_cast<std::uint64_t>(limit.rlim_max);
   const std::uint64_t current = static_cast<std::uint64_t>(limit.rlim_cur);
-  limit.rlim_cur = static_cast<rlim_t>(room - current < bytes ? room : current + bytes);
+  const std::uint64_t added = std::min(bytes, room - current);
+  limit.rlim_cur = static_cast<rlim_t>(current + added);
+  if (added == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 0;
+  return added;
+#else
+  (void)bytes;
+  return 0;
+#endif
+}
+
+void withdraw_reserved_address_space(std::uint64_t bytes) {
+#ifndef NETFOLD_SANITIZED_BUILD
+  const std::lock_guard<std::mutex> held(cap_moving);
+  struct rlimit limit;
+  if (bytes == 0 || getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  limit.rlim_cur -= static_cast<rlim_t>(std::min<std::uint64_t>(bytes, limit.rlim_cur));
   setrlimit(RLIMIT_AS, &limit);
 #else
   (void)bytes;

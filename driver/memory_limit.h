@@ -60,8 +60,11 @@ std::size_t exploring_thread_stack_size();
 
 /// Raises the address-space cap by `bytes`, as far as the hard limit allows,
 /// for a mapping that is reserved but mostly never resident (the stack of
-/// a thread): it does not count against the bound.
-void allow_reserved_address_space(std::uint64_t bytes);
+/// a thread): it does not count against the bound. Returns what was added.
+std::uint64_t allow_reserved_address_space(std::uint64_t bytes);
+/// Lowers the cap by `bytes` that allow_reserved_address_space added for a
+/// mapping that was never made (a thread that did not start).
+void withdraw_reserved_address_space(std::uint64_t bytes);
 /// The bound in effect since limit_memory_to, lower than the one asked for
 /// when a lower cap was already set; 0 before the call.
 std::uint64_t memory_bound_in_effect();

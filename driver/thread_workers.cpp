@@ -229,7 +229,7 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
     const std::lock_guard<std::mutex> grown(lock);
     idle.push_back(false);
   }
-  allow_reserved_address_space(stack_size);
+  const std::uint64_t reserved = allow_reserved_address_space(stack_size);
   // Interrupting signals stay with the run's thread, which removes the
   // temporary files.
   const interrupt_signals_held held;
@@ -241,6 +241,8 @@ bool thread_workers::shared::start_thread(b_automaton* automaton) {
   const bool started = pthread_create(&thread, &attributes, shared::run, &starts.back()) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) {
+    // The bound stays what it was: a thread that does not start has no stack.
+    withdraw_reserved_address_space(reserved);
     const std::lock_guard<std::mutex> counted(lock);
     --working;
     starts.pop_back();

@@ -19,7 +19,9 @@
 //                                 thread but the one that started MPI (the
 //                                 netlist's reader starts the exploring
 //                                 ones) finds the address space capped at
-//                                 what is mapped: no room for its stack.
+//                                 what is mapped: no room for its stack;
+//   RANK_PROBE_THREADS_FAIL=1     such a thread does not start (EAGAIN),
+//                                 whatever room the cap leaves.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -95,8 +98,10 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* argument) {
   std::size_t stack_size = 0;
   if (attributes != nullptr) pthread_attr_getstacksize(attributes, &stack_size);
-  if (std::getenv("RANK_PROBE_NO_ROOM_FOR_THREADS") != nullptr && mpi_started &&
-      !pthread_equal(pthread_self(), mpi_thread) && stack_size >= (std::size_t(8) << 20))
+  const bool exploring_thread =
+      mpi_started && !pthread_equal(pthread_self(), mpi_thread) && stack_size >= (std::size_t(8) << 20);
+  if (exploring_thread && std::getenv("RANK_PROBE_THREADS_FAIL") != nullptr) return EAGAIN;
+  if (exploring_thread && std::getenv("RANK_PROBE_NO_ROOM_FOR_THREADS") != nullptr)
     cap_address_space_at_what_is_mapped();
   using create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   auto* next = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));

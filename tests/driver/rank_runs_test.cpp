@@ -463,7 +463,8 @@ job_end wait_for_job(pid_t launcher, const std::string& directory, std::chrono::
 // thread of another kind calls exit() (the reader, the forest and the BDD
 // package end the process so on errors they cannot go on from): while the
 // rank waits for the run, or while it expands states. A rank whose threads
-// find no room for their stacks under the bound has run out of memory too.
+// find no room for their stacks under the bound has run out of memory too,
+// whatever room a thread that failed to start had been given for its stack.
 TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
   enum class exit_called { never, at_start, during_exploration };
   struct rank_failure {
@@ -477,6 +478,8 @@ TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
       {"out of memory", "NETFOLD_MEMORY=1K", exit_called::never, "it may use (set with NETFOLD_MEMORY) while reading"},
       {"no room for a thread's stack", "NETFOLD_MEMORY=1G RANK_PROBE_NO_ROOM_FOR_THREADS=1", exit_called::never,
        "it may use (set with NETFOLD_MEMORY) while reading"},
+      {"a thread that fails to start, no room for its stack", "NETFOLD_MEMORY=200M RANK_PROBE_THREADS_FAIL=1",
+       exit_called::never, "it may use (set with NETFOLD_MEMORY) while reading"},
       {"exit() while waiting for the run", "RANK_PROBE_EXIT_WHEN=go", exit_called::at_start, ended_by_exit},
       {"exit() while expanding", "RANK_PROBE_EXIT_WHEN=go", exit_called::during_exploration, ended_by_exit},
   };
