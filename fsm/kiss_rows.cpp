@@ -252,7 +252,8 @@ void kiss_row_renderer::prepare(const std::vector<bdd>& conditions) {
   made.clear();
 }
 
-long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out) {
+long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out,
+                          std::uint64_t first_row, std::uint64_t most_rows) {
   std::size_t position = 0;
   std::uint64_t rows = 0;
   const std::size_t start_width = row_start_width(input_width);
@@ -260,8 +261,10 @@ long append_numbered_rows(std::string_view text, std::size_t input_width, int cu
   if (start_width > 0 && rows > (text.size() - position) / start_width) return -1;
   const std::size_t end_width = text.size() - position - rows * start_width;
   if (end_width == 0 || text[position + end_width - 1] != '\n') return -1;
+  if (first_row >= rows) return 0;
+  rows = std::min(rows - first_row, most_rows);
   if (rows == 0) return 0;
-  const char* row_starts = text.data() + position + end_width;
+  const char* row_starts = text.data() + position + end_width + first_row * start_width;
   // The first row is written whole; what follows its input column is the
   // same on every other row, which copies it from there.
   const std::size_t first = out.size();

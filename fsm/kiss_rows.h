@@ -15,6 +15,7 @@
 #include "fsm/internal/memo_lookups.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -131,8 +132,10 @@ class kiss_row_renderer {
 
 /// Appends the rows of a transition's `text` from kiss_row_renderer, for
 /// automata of `input_width` inputs, to `out` with the state numbers
-/// `current` and `next` (as the table writes them); returns the number of
-/// rows, or -1 when `text` is not such text.
-long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out);
+/// `current` and `next` (as the table writes them): at most `most_rows` of
+/// them, from row `first_row` on. Returns the number of rows appended, or
+/// -1 when `text` is not such text.
+long append_numbered_rows(std::string_view text, std::size_t input_width, int current, int next, std::string& out,
+                          std::uint64_t first_row = 0, std::uint64_t most_rows = UINT64_MAX);
 
 #endif

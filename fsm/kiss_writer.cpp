@@ -8,6 +8,7 @@
 #include "fsm/internal/output_columns.h"
 #include "fsm/internal/register_fields.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
@@ -109,6 +110,8 @@ class kiss_writer : public automaton_writer {
       transition_text.clear();
       renderer->append_transition(transition.expression_trans, output_column_of(transition), transition_text);
       add_rows(transition_text, transition.pre_state, transition.post_state);
+      // A transition of a million rows leaves no buffer of its size behind.
+      if (transition_text.capacity() > text_kept) std::string().swap(transition_text);
     }
     flush_rows();
   }
@@ -140,14 +143,19 @@ class kiss_writer : public automaton_writer {
 
  private:
   automaton_description description;
-  // The rows of a transition from the text without its numbers, which the
-  // state's rows wait in to go to the spool at once.
+  // The rows of a transition from the text without its numbers. They wait
+  // in state_rows for the spool, a piece at a time: a transition may have a
+  // million rows, each longer numbered than in the text.
   void add_rows(std::string_view text, int pre_state, int post_state) {
-    const long rows = append_numbered_rows(text, description.inputs.size(), pre_state - 1, post_state - 1, state_rows);
-    if (rows < 0) throw std::logic_error("the KISS2 rows of a transition are malformed");
-    rows_number += static_cast<std::size_t>(rows);
-    constexpr std::size_t rows_held = std::size_t(1) << 20;
-    if (state_rows.size() >= rows_held) flush_rows();
+    constexpr std::uint64_t rows_a_piece = 4096;
+    for (std::uint64_t first = 0;; first += rows_a_piece) {
+      const long rows = append_numbered_rows(text, description.inputs.size(), pre_state - 1, post_state - 1,
+                                             state_rows, first, rows_a_piece);
+      if (rows < 0) throw std::logic_error("the KISS2 rows of a transition are malformed");
+      rows_number += static_cast<std::size_t>(rows);
+      if (state_rows.size() >= rows_held) flush_rows();
+      if (static_cast<std::uint64_t>(rows) < rows_a_piece) return;
+    }
   }
 
   // Products of the writer's manager are read where they are; the others
@@ -169,6 +177,8 @@ class kiss_writer : public automaton_writer {
   std::vector<long> output_variables;
   std::optional<output_column_reader> columns;
   bdd_memo<std::string> output_columns;
+  static constexpr std::size_t rows_held = std::size_t(1) << 20;
+  static constexpr std::size_t text_kept = std::size_t(4) << 20;
   std::string transition_text;
   std::string state_rows;
   std::size_t rows_number = 0;

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <random>
 #include <set>
@@ -135,6 +138,59 @@ TEST(KissRows, NumbersAreFilledIntoEveryRowOfATransition) {
   rows.clear();
   EXPECT_EQ(append_numbered_rows(text, 2, 123456, 7, rows), 2);
   EXPECT_EQ(rows, "1- 123456 7\n01 123456 7\n");
+  struct rows_part {
+    std::uint64_t first_row, most_rows;
+    long appended;
+    const char* rows;
+  };
+  const rows_part parts[] = {
+      {0, 1, 1, "1- 0 41\n"}, {1, 1, 1, "01 0 41\n"}, {1, 5, 1, "01 0 41\n"},
+      {0, 0, 0, ""},           {2, 1, 0, ""},          {9, 9, 0, ""},
+  };
+  for (const rows_part& part : parts) {
+    rows = "kept ";
+    EXPECT_EQ(append_numbered_rows(text, 2, 0, 41, rows, part.first_row, part.most_rows), part.appended)
+        << part.first_row << "+" << part.most_rows;
+    EXPECT_EQ(rows, std::string("kept ") + part.rows) << part.first_row << "+" << part.most_rows;
+  }
+}
+
+// The parity of 14 inputs has 8192 rows under either value, more than the
+// writer numbers at once: every input vector comes once, to the right state.
+TEST(KissRows, ATransitionOfThousandsOfRowsGivesEveryRowOnce) {
+  constexpr int width = 14;
+  std::vector<std::string> names;
+  std::list<FSM_input> inputs;
+  for (int i = 0; i < width; ++i) {
+    names.push_back("i" + std::to_string(i));
+    inputs.emplace_back(FSM_pure, names.back());
+  }
+  Automaton automaton(names);
+  bddpp_manager* m = &automaton.manager;
+  bdd parity = automaton.zero();
+  for (const std::string& name : names) parity = m->Bdd_xor(parity, automaton.var(name));
+  automaton.build("parity", inputs, {},
+                  {FSM_transition(m, 1, 2, parity, automaton.zero()),
+                   FSM_transition(m, 1, 1, m->Bdd_not(parity), automaton.zero()),
+                   FSM_transition(m, 2, 1, automaton.one(), automaton.zero())});
+  const automaton_description description = description_of(*automaton.fsm);
+  for (const bool rendered : {false, true}) {
+    SCOPED_TRACE(rendered ? "rendered rows" : "transitions");
+    const std::string table = rendered ? table_from_rendered_rows(*automaton.fsm, description)
+                                       : table_from_transitions(*automaton.fsm, description);
+    EXPECT_NE(table.find(".p 16385\n"), std::string::npos);
+    std::istringstream lines(table);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() != width + 4 || line.compare(width, 3, " 0 ") != 0) continue;
+      const std::string vector = line.substr(0, width);
+      ASSERT_EQ(vector.find('-'), std::string::npos) << line;
+      const bool odd = std::count(vector.begin(), vector.end(), '1') % 2 == 1;
+      EXPECT_EQ(line.back(), odd ? '1' : '0') << line;
+      EXPECT_TRUE(seen.insert(vector).second) << "twice: " << line;
+    }
+    EXPECT_EQ(seen.size(), std::size_t(1) << width);
+  }
 }
 
 // The rows of each column, as a set: the order of a cover's cubes is the
