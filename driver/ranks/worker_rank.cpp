@@ -67,7 +67,6 @@ struct netlist_reading {
   run_request request;
   std::unique_ptr<thread_workers> threads;
   bool out_of_memory = false;
-  bool no_room_for_threads = false;
   std::atomic<bool> done{false};
 
   // The bound is set here, once the thread's stack is mapped: the cap
@@ -78,8 +77,9 @@ struct netlist_reading {
     limit_memory_as_rank_zero_does();
     try {
       reading.threads = start_thread_workers(reading.text, reading.request, threads_of(reading.request));
-      // Asked before this thread's own stack goes back.
-      if (reading.threads == nullptr) reading.no_room_for_threads = no_room_for_a_thread_stack();
+      // Threads that found no room for their stacks ran out of memory too;
+      // asked before this thread's own stack goes back.
+      if (reading.threads == nullptr) reading.out_of_memory = no_room_for_a_thread_stack();
     } catch (const std::bad_alloc&) {
       reading.out_of_memory = true;
     }
@@ -184,8 +184,7 @@ bool worker_rank::read_netlist_again() {
     pthread_join(reader, nullptr);
   }
   threads = std::move(reading->threads);
-  // Threads that found no room for their stacks ran out of memory too.
-  const bool out_of_memory = reading->out_of_memory || reading->no_room_for_threads;
+  const bool out_of_memory = reading->out_of_memory;
   delete reading;
   if (out_of_memory) fail(out_of_memory_text() + " while reading the netlist again");
   return !out_of_memory;
