@@ -97,31 +97,33 @@ std::int64_t bdd_node_signature(long v, int link, bdd_node* then_child, bdd_node
 /// the variable var_id; the terminal (var_id -1) denotes one. Nodes belong to
 /// their manager, live as long as it does and are never modified after
 /// creation except for the scratch fields mark, print_id and visit_stamp.
+/// The fields are as narrow as their values allow, the fields that lookups
+/// compare first: a large state holds tens of millions of nodes.
 class bdd_node {
  public:
-  /// A node with the given fields, mark, print_id and visit_stamp 0 and no
-  /// support yet; the signature is computed from the fields. Only the
-  /// manager makes nodes.
+  /// A node with the given fields, mark, print_id and visit_stamp 0. Only
+  /// the manager makes nodes.
   bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int else_link,
            bdd_node* then_child, bdd_node* else_child);
 
+  /// bdd_node_signature of the node; -1 for the terminal. The children keep
+  /// their global_id while the node lives, so it never changes.
+  std::int64_t signature() const;
+
   bdd_node* then_node;        ///< child when the variable is 1; plain edge
   bdd_node* else_node;        ///< child when the variable is 0, through else_link_type
-  long var_id;                ///< id of the tested variable; -1 for the terminal
-  int else_link_type;         ///< +1 or -1
-  int mark;                   ///< 0/1 visited flag of the traversals that use it
-  bddpp_manager* manager;     ///< owning manager
-  /// Variables of the sub-graph rooted here, including var_id; empty for the
-  /// terminal. Computed when first asked about this node and kept (null
-  /// until then): read it through bddpp_manager::set_of_id_depend_on.
-  const bdd_support* support;
-  std::int64_t signature;     ///< bdd_node_signature of the node; -1 for the terminal
-  long global_id;             ///< creation number in the manager; the terminal is 1
-  long print_id;              ///< scratch number written by Bdd_incremental_id
+  std::int32_t var_id;        ///< id of the tested variable; -1 for the terminal
+  std::int8_t else_link_type; ///< +1 or -1
+  std::int8_t mark;           ///< 0/1 visited flag of the traversals that use it
   int refs;                   ///< parent edges pointing here (handles are not counted)
   /// Scratch of the manager's walks: the stamp of the last walk that reached
   /// the node, so that a walk's visited set costs no table of its own.
   std::uint32_t visit_stamp;
+  /// Creation number in the manager; the terminal is 1. A manager refuses
+  /// to make a node past the largest 32-bit number.
+  std::int32_t global_id;
+  std::int32_t print_id;      ///< scratch number written by Bdd_incremental_id
+  bddpp_manager* manager;     ///< owning manager
 };
 
 class Tdd;

@@ -23,22 +23,23 @@ bdd_node::bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int 
                    bdd_node* then_child, bdd_node* else_child)
     : then_node(then_child),
       else_node(else_child),
-      var_id(var_id),
-      else_link_type(else_link),
+      var_id(static_cast<std::int32_t>(var_id)),
+      else_link_type(static_cast<std::int8_t>(else_link)),
       mark(0),
-      manager(m),
-      support(nullptr),
-      signature(var_id >= 0 ? bdd_node_signature(var_id, else_link, then_child, else_child) : -1),
-      global_id(global_id),
-      print_id(0),
       refs(refs),
-      visit_stamp(0) {}
+      visit_stamp(0),
+      global_id(static_cast<std::int32_t>(global_id)),
+      print_id(0),
+      manager(m) {}
+
+std::int64_t bdd_node::signature() const {
+  return var_id >= 0 ? bdd_node_signature(var_id, else_link_type, then_node, else_node) : -1;
+}
 
 namespace {
 
 void make_terminal(bddpp_manager* m) {
   m->terminal = new (m->kernel->allocate_node()) bdd_node(m, 1, -1, 1, 1, nullptr, nullptr);
-  m->terminal->support = m->kernel->empty_support;
   m->kernel->one = bdd_internal::make_edge(m->terminal, 1);
   m->kernel->zero = bdd_internal::make_edge(m->terminal, -1);
 }
@@ -251,7 +252,7 @@ long bddpp_manager::Bdd_incremental_id(bdd_node* n, long first) {
   }
   if (n->mark != 0) return first;
   n->mark = 1;
-  n->print_id = first;
+  n->print_id = static_cast<std::int32_t>(first);
   if (n == terminal) return first + 1;
   return Bdd_incremental_id(n->else_node, Bdd_incremental_id(n->then_node, first + 1));
 }
@@ -317,6 +318,6 @@ void bddpp_manager::Print_bdd_structure_loc(std::ostream& os, int indent, bdd_no
 std::ostream& operator<<(std::ostream& os, const bdd& f) {
   os << "adr manager= " << static_cast<const void*>(f.manager_ref()) << ", link type ="
      << f.link_type() << ", adr node= " << static_cast<const void*>(f.node()) << ", ";
-  if (f.node() != nullptr) os << "node signature: " << f.node()->signature;
+  if (f.node() != nullptr) os << "node signature: " << f.node()->signature();
   return os;
 }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -135,7 +136,16 @@ bdd_kernel_state::~bdd_kernel_state() {
 #endif
 }
 
+// Large states hold tens of millions of nodes: a word more in each would
+// show in every run's peak.
+static_assert(sizeof(bdd_node) <= 48, "a node takes six words at most");
+
 void* bdd_kernel_state::allocate_node() {
+  if (owner->node_counter >= std::numeric_limits<std::int32_t>::max()) {
+    std::cerr << "Error: the BDD manager cannot number more than " << std::numeric_limits<std::int32_t>::max()
+              << " nodes" << std::endl;
+    bdd_internal::end_process();
+  }
   if (chunk_room == 0) {
     node_chunks.emplace_back(next_chunk_nodes * sizeof(bdd_node));
     chunk_nodes.push_back(next_chunk_nodes);
@@ -194,17 +204,25 @@ const bdd_support* bdd_kernel_state::intern_support(const long* first, const lon
 std::size_t bdd_kernel_state::support_bytes() const {
   // A set's header, its array's pointer and the hash table's node and bucket.
   constexpr std::size_t bytes_per_set = sizeof(bdd_support) + sizeof(long*) + 4 * sizeof(void*);
-  return support_ids * sizeof(long) + support_headers.size() * bytes_per_set;
+  // A node's entry: its hash table node and bucket.
+  constexpr std::size_t bytes_per_node = 5 * sizeof(void*);
+  return support_ids * sizeof(long) + support_headers.size() * bytes_per_set +
+         node_supports.size() * bytes_per_node;
 }
 
 // The empty set, made first, stays: the constructor's empty_support names it.
 void bdd_kernel_state::forget_supports() {
-  for_each_allocated_node([&](bdd_node* n) { n->support = n->var_id < 0 ? empty_support : nullptr; });
+  node_supports.clear();
   supports.clear();
   support_storage.resize(1);
   support_headers.resize(1);
   supports.insert(empty_support);
   support_ids = 0;
+}
+
+void bdd_kernel_state::forget_supports_of_released_nodes() {
+  for (auto kept = node_supports.begin(); kept != node_supports.end();)
+    kept = kept->first->var_id == dead_var_id ? node_supports.erase(kept) : std::next(kept);
 }
 
 std::uint32_t bdd_kernel_state::next_visit_stamp() {
@@ -255,12 +273,8 @@ edge make_node(bddpp_manager* m, long var_id, edge t, edge e) {
 // the support of every node below would cost memory quadratic in the depth of
 // long chains. The walk stops at nodes that already know their support.
 const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
-  if (n->support != nullptr) return n->support;
-  if (n->var_id < 0) {
-    n->support = m->kernel->empty_support;
-    return n->support;
-  }
   bdd_kernel_state& kernel = *m->kernel;
+  if (const bdd_support* known = kernel.known_support(n)) return known;
   const std::uint32_t stamp = kernel.next_visit_stamp();
   std::vector<long> ids;
   std::vector<bdd_node*> pending{n};
@@ -269,8 +283,8 @@ const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
     bdd_node* current = pending.back();
     pending.pop_back();
     if (current->var_id < 0) continue;
-    if (current->support != nullptr) {
-      ids.insert(ids.end(), current->support->begin(), current->support->end());
+    if (const bdd_support* known = kernel.known_support(current)) {
+      ids.insert(ids.end(), known->begin(), known->end());
       continue;
     }
     ids.push_back(current->var_id);
@@ -283,8 +297,9 @@ const bdd_support* support_of(bddpp_manager* m, bdd_node* n) {
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  n->support = kernel.intern_support(ids.data(), ids.data() + ids.size());
-  return n->support;
+  const bdd_support* support = kernel.intern_support(ids.data(), ids.data() + ids.size());
+  kernel.remember_support(n, support);
+  return support;
 }
 
 }  // namespace bdd_internal

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -209,13 +210,15 @@ class bdd_kernel_state {
     return n;
   }
   /// Frees n, a node of the store that nothing alive points to: its variable
-  /// becomes dead_var_id and its slot goes to the free list.
+  /// becomes dead_var_id and its slot goes to the free list. The slot is
+  /// not made again before forget_supports_of_released_nodes().
   void release_node(bdd_node* n) {
     n->var_id = dead_var_id;
-    n->support = nullptr;
     n->then_node = free_nodes;
     free_nodes = n;
   }
+  /// Drops the supports kept for the nodes released since the last call.
+  void forget_supports_of_released_nodes();
   /// The variable of a freed slot; walks of the store skip negative ids.
   static constexpr long dead_var_id = -2;
   /// True when n lies in this store.
@@ -265,6 +268,14 @@ class bdd_kernel_state {
     if (nodes > cache_grow_at) grow_cache(nodes);
   }
 
+  /// The support kept for n, or null when n was not asked about yet.
+  const bdd_support* known_support(const bdd_node* n) const {
+    if (n->var_id < 0) return empty_support;
+    const auto found = node_supports.find(n);
+    return found != node_supports.end() ? found->second : nullptr;
+  }
+  /// Keeps s as the support of n, a node of the store.
+  void remember_support(const bdd_node* n, const bdd_support* s) { node_supports.emplace(n, s); }
   /// The interned support set equal to the ascending ids [first, last).
   const bdd_support* intern_support(const long* first, const long* last);
   /// What the interned support sets take.
@@ -336,6 +347,9 @@ class bdd_kernel_state {
     bool operator()(const bdd_support* x, const bdd_support* y) const;
   };
   std::unordered_set<const bdd_support*, support_hash, support_equal> supports;
+  // Only the nodes asked about have a support: kept beside the nodes, it
+  // would take a word of every one.
+  std::unordered_map<const bdd_node*, const bdd_support*> node_supports;
   std::vector<std::unique_ptr<long[]>> support_storage;
   std::vector<std::unique_ptr<bdd_support>> support_headers;
   std::size_t support_ids = 0;  // in support_storage

@@ -154,3 +154,19 @@ TEST(BddCollector, SupportsAskedForBeforeACollectionAreRightAfterIt) {
   EXPECT_EQ(m.set_of_index_depend_on(m.Bdd_or(x[5], x[9])), (std::set<long>{5, 9}));
   EXPECT_TRUE(m.set_of_index_depend_on(m.Bdd_one()).empty());
 }
+
+// A collection hands freed slots to the next nodes made: a node in the slot
+// of one whose support was asked for has a support of its own.
+TEST(BddCollector, ANodeMadeInAFreedSlotHasItsOwnSupport) {
+  bddpp_manager m;
+  const std::vector<bdd> x = five_variables(m);
+  bdd_collector collector(&m);
+  const bdd freed = m.Bdd_and(x[0], x[1]);
+  EXPECT_EQ(m.set_of_index_depend_on(freed), (std::set<long>{0, 1}));
+  const bdd_node* slot = freed.node();
+  collector.collect();
+  const bdd made = m.Bdd_and(x[3], x[4]);
+  ASSERT_EQ(made.node(), slot);
+  EXPECT_EQ(m.set_of_index_depend_on(made), (std::set<long>{3, 4}));
+  EXPECT_EQ(m.Bdd_depends_on(made, x[0]), 0);
+}

@@ -29,7 +29,7 @@ TEST(BddManager, NewManagerHasNoVariableAndTwoConstantsOnOneNode) {
   EXPECT_EQ(m.Bdd_one().link_type(), 1);
   EXPECT_EQ(m.Bdd_zero().link_type(), -1);
   EXPECT_EQ(m.terminal->global_id, 1);
-  EXPECT_EQ(m.terminal->signature, -1);
+  EXPECT_EQ(m.terminal->signature(), -1);
   EXPECT_EQ(m.terminal->var_id, -1);
   bdd empty;
   EXPECT_EQ(empty.manager_ref(), nullptr);
@@ -62,12 +62,12 @@ TEST(BddManager, FirstVariableNodeHasTheDocumentedSignatureAndHandleLine) {
   bddpp_manager m;
   const bdd a = m.New_var_last("a");
   EXPECT_EQ(a.node()->global_id, 2);
-  EXPECT_EQ(a.node()->signature, 2097154);
+  EXPECT_EQ(a.node()->signature(), 2097154);
   EXPECT_EQ(a.node()->else_link_type, -1);
   EXPECT_EQ(a.node()->then_node, m.terminal);
   EXPECT_EQ(a.node()->else_node, m.terminal);
   const bdd b = m.New_var_last("b");
-  EXPECT_EQ(b.node()->signature, (std::int64_t(1) << 41) | (1 << 21) | (1 << 1));
+  EXPECT_EQ(b.node()->signature(), (std::int64_t(1) << 41) | (1 << 21) | (1 << 1));
 
   std::ostringstream line;
   line << m.Bdd_not(a);
@@ -190,7 +190,7 @@ TEST(BddManager, CopiedManagerHasTheSameVariablesAndOnlyTheirNodes) {
     EXPECT_EQ(copy.Name_var_by_index(i), m.Name_var_by_index(i));
     EXPECT_EQ(copy.Index_var_by_name(m.Name_var_by_index(i)), i);
     EXPECT_EQ(copy.Bdd_var_by_index(i).node()->global_id, i + 2);
-    EXPECT_EQ(copy.Bdd_var_by_index(i).node()->signature, m.Bdd_var_by_index(i).node()->signature);
+    EXPECT_EQ(copy.Bdd_var_by_index(i).node()->signature(), m.Bdd_var_by_index(i).node()->signature());
   }
   EXPECT_TRUE(copy.New_var_last("y") == copy.Bdd_var_by_index(1));
 }
@@ -224,7 +224,7 @@ TEST(BddManager, StaysCanonicalPastTwoToTheTwentyNodes) {
   const bdd q = bdd(&m, 1, by_global_id[low]);
   const bdd with_p = m.Bdd_and(not_x0, p);
   const bdd with_q = m.Bdd_and(not_x0, q);
-  EXPECT_EQ(with_p.node()->signature, with_q.node()->signature);
+  EXPECT_EQ(with_p.node()->signature(), with_q.node()->signature());
   EXPECT_TRUE(with_p != with_q);
   EXPECT_TRUE(m.Bdd_cube_reduce(with_p, not_x0) == p);
   EXPECT_TRUE(m.Bdd_cube_reduce(with_q, not_x0) == q);
