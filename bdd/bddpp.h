@@ -115,6 +115,9 @@ class bdd_node {
   std::int32_t var_id;        ///< id of the tested variable; -1 for the terminal
   std::int8_t else_link_type; ///< +1 or -1
   std::int8_t mark;           ///< 0/1 visited flag of the traversals that use it
+  /// True once the manager keeps the node's support (read it through
+  /// bddpp_manager::set_of_id_depend_on): it spares the asking of the others.
+  bool support_kept;
   int refs;                   ///< parent edges pointing here (handles are not counted)
   /// Scratch of the manager's walks: the stamp of the last walk that reached
   /// the node, so that a walk's visited set costs no table of its own.

@@ -67,7 +67,6 @@ void bdd_collector::collect() {
     --n->else_node->refs;
     kernel.release_node(n);
   });
-  kernel.forget_supports_of_released_nodes();
   manager->unique_table->relink_live_nodes();
   kernel.clear_cache();
   if (kernel.support_bytes() > support_bytes_at_most) kernel.forget_supports();

@@ -26,6 +26,7 @@ bdd_node::bdd_node(bddpp_manager* m, long global_id, long var_id, int refs, int 
       var_id(static_cast<std::int32_t>(var_id)),
       else_link_type(static_cast<std::int8_t>(else_link)),
       mark(0),
+      support_kept(false),
       refs(refs),
       visit_stamp(0),
       global_id(static_cast<std::int32_t>(global_id)),

@@ -204,25 +204,17 @@ const bdd_support* bdd_kernel_state::intern_support(const long* first, const lon
 std::size_t bdd_kernel_state::support_bytes() const {
   // A set's header, its array's pointer and the hash table's node and bucket.
   constexpr std::size_t bytes_per_set = sizeof(bdd_support) + sizeof(long*) + 4 * sizeof(void*);
-  // A node's entry: its hash table node and bucket.
-  constexpr std::size_t bytes_per_node = 5 * sizeof(void*);
-  return support_ids * sizeof(long) + support_headers.size() * bytes_per_set +
-         node_supports.size() * bytes_per_node;
+  return support_ids * sizeof(long) + support_headers.size() * bytes_per_set + supports_of_nodes.bytes();
 }
 
 // The empty set, made first, stays: the constructor's empty_support names it.
 void bdd_kernel_state::forget_supports() {
-  node_supports.clear();
+  supports_of_nodes.clear();
   supports.clear();
   support_storage.resize(1);
   support_headers.resize(1);
   supports.insert(empty_support);
   support_ids = 0;
-}
-
-void bdd_kernel_state::forget_supports_of_released_nodes() {
-  for (auto kept = node_supports.begin(); kept != node_supports.end();)
-    kept = kept->first->var_id == dead_var_id ? node_supports.erase(kept) : std::next(kept);
 }
 
 std::uint32_t bdd_kernel_state::next_visit_stamp() {

@@ -5,13 +5,13 @@
 // interned support sets. Only the files of bdd/ include this header.
 
 #include "bdd/bddpp.h"
+#include "bdd/internal/node_supports.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -210,15 +210,12 @@ class bdd_kernel_state {
     return n;
   }
   /// Frees n, a node of the store that nothing alive points to: its variable
-  /// becomes dead_var_id and its slot goes to the free list. The slot is
-  /// not made again before forget_supports_of_released_nodes().
+  /// becomes dead_var_id and its slot goes to the free list.
   void release_node(bdd_node* n) {
     n->var_id = dead_var_id;
     n->then_node = free_nodes;
     free_nodes = n;
   }
-  /// Drops the supports kept for the nodes released since the last call.
-  void forget_supports_of_released_nodes();
   /// The variable of a freed slot; walks of the store skip negative ids.
   static constexpr long dead_var_id = -2;
   /// True when n lies in this store.
@@ -271,11 +268,13 @@ class bdd_kernel_state {
   /// The support kept for n, or null when n was not asked about yet.
   const bdd_support* known_support(const bdd_node* n) const {
     if (n->var_id < 0) return empty_support;
-    const auto found = node_supports.find(n);
-    return found != node_supports.end() ? found->second : nullptr;
+    return n->support_kept ? supports_of_nodes.of(n) : nullptr;
   }
   /// Keeps s as the support of n, a node of the store.
-  void remember_support(const bdd_node* n, const bdd_support* s) { node_supports.emplace(n, s); }
+  void remember_support(bdd_node* n, const bdd_support* s) {
+    supports_of_nodes.keep(n, s);
+    n->support_kept = true;
+  }
   /// The interned support set equal to the ascending ids [first, last).
   const bdd_support* intern_support(const long* first, const long* last);
   /// What the interned support sets take.
@@ -347,9 +346,9 @@ class bdd_kernel_state {
     bool operator()(const bdd_support* x, const bdd_support* y) const;
   };
   std::unordered_set<const bdd_support*, support_hash, support_equal> supports;
-  // Only the nodes asked about have a support: kept beside the nodes, it
-  // would take a word of every one.
-  std::unordered_map<const bdd_node*, const bdd_support*> node_supports;
+  // Only the nodes asked about have a support: kept in the nodes, it would
+  // take a word of every one.
+  bdd_internal::node_supports supports_of_nodes;
   std::vector<std::unique_ptr<long[]>> support_storage;
   std::vector<std::unique_ptr<bdd_support>> support_headers;
   std::size_t support_ids = 0;  // in support_storage
