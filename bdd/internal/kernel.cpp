@@ -24,9 +24,12 @@ constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 }  // namespace
 
-zeroed_block::zeroed_block(std::size_t bytes) : length(bytes) {
+std::size_t zeroed_block::length_of(std::size_t bytes) {
+  return bytes < huge_page ? bytes : (bytes + huge_page - 1) / huge_page * huge_page;
+}
+
+zeroed_block::zeroed_block(std::size_t bytes) : length(length_of(bytes)) {
   if (bytes >= huge_page) {
-    length = (bytes + huge_page - 1) / huge_page * huge_page;
     void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -136,6 +139,16 @@ bdd_kernel_state::~bdd_kernel_state() {
 #endif
 }
 
+namespace {
+
+// A block of huge pages is mapped whole: a chunk of nodes fills it, or its
+// last huge page would be partly unused (a quarter of a chunk's memory).
+std::size_t nodes_filling_block(std::size_t nodes) {
+  return bdd_internal::zeroed_block::length_of(nodes * sizeof(bdd_node)) / sizeof(bdd_node);
+}
+
+}  // namespace
+
 // Large states hold tens of millions of nodes: a word more in each would
 // show in every run's peak.
 static_assert(sizeof(bdd_node) <= 48, "a node takes six words at most");
@@ -147,10 +160,11 @@ void* bdd_kernel_state::allocate_node() {
     bdd_internal::end_process();
   }
   if (chunk_room == 0) {
-    node_chunks.emplace_back(next_chunk_nodes * sizeof(bdd_node));
-    chunk_nodes.push_back(next_chunk_nodes);
+    const std::size_t nodes = nodes_filling_block(next_chunk_nodes);
+    node_chunks.emplace_back(nodes * sizeof(bdd_node));
+    chunk_nodes.push_back(nodes);
     chunk_next = static_cast<char*>(node_chunks.back().data());
-    chunk_room = next_chunk_nodes;
+    chunk_room = nodes;
     next_chunk_nodes = std::min(next_chunk_nodes * 2, largest_chunk_nodes);
   }
   void* storage = chunk_next;

@@ -74,6 +74,8 @@ class zeroed_block {
   zeroed_block(const zeroed_block&) = delete;
   zeroed_block& operator=(const zeroed_block&) = delete;
   void* data() const { return memory; }
+  /// What a block of `bytes` takes: large blocks take whole huge pages.
+  static std::size_t length_of(std::size_t bytes);
 
  private:
   void swap(zeroed_block& other) noexcept {
