@@ -22,6 +22,8 @@ std::uint64_t bdd_collections_of(const bddpp_manager* m) { return m->kernel->col
 
 std::size_t bdd_node_count(const bddpp_manager* m) { return m->unique_table->size(); }
 
+std::size_t bdd_node_store_bytes(const bddpp_manager* m) { return m->kernel->store_bytes(); }
+
 bool bdd_ids_are_unique(const bddpp_manager* m) { return !m->unique_table->has_foreign_nodes(); }
 
 bdd_collector::bdd_collector(bddpp_manager* m)
@@ -67,6 +69,7 @@ void bdd_collector::collect() {
     --n->else_node->refs;
     kernel.release_node(n);
   });
+  kernel.release_empty_chunks();
   manager->unique_table->relink_live_nodes();
   kernel.clear_cache();
   if (kernel.support_bytes() > support_bytes_at_most) kernel.forget_supports();

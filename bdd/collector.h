@@ -18,6 +18,9 @@ std::uint64_t bdd_collections_of(const bddpp_manager* m);
 /// The nodes of m's unique table: those alive, and those a collection
 /// would free.
 std::size_t bdd_node_count(const bddpp_manager* m);
+/// The bytes of m's node store that hold memory: the chunks that
+/// collections found empty and gave back to the system do not count.
+std::size_t bdd_node_store_bytes(const bddpp_manager* m);
 /// True when no two live nodes of m have the same global_id: m made every
 /// node of its table (a freed node's slot passes its id to the next node
 /// made in it, so the ids stay as few as the slots).

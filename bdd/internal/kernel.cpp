@@ -50,6 +50,11 @@ zeroed_block::~zeroed_block() {
     std::free(memory);
 }
 
+bool zeroed_block::release_pages() {
+  if (!mapped) return false;
+  return madvise(memory, length, MADV_DONTNEED) == 0;
+}
+
 unique_table_base::unique_table_base(std::size_t initial_slots) { resize(initial_slots); }
 
 void unique_table_base::resize(std::size_t slot_count) {
@@ -163,6 +168,7 @@ void* bdd_kernel_state::allocate_node() {
     const std::size_t nodes = nodes_filling_block(next_chunk_nodes);
     node_chunks.emplace_back(nodes * sizeof(bdd_node));
     chunk_nodes.push_back(nodes);
+    chunk_emptiness.push_back(0);
     chunk_next = static_cast<char*>(node_chunks.back().data());
     chunk_room = nodes;
     next_chunk_nodes = std::min(next_chunk_nodes * 2, largest_chunk_nodes);
@@ -171,6 +177,64 @@ void* bdd_kernel_state::allocate_node() {
   chunk_next += sizeof(bdd_node);
   --chunk_room;
   return storage;
+}
+
+// A chunk is empty when every slot is free; its slots' ids follow one
+// another, as they were made, so that they can be written again.
+bool bdd_kernel_state::chunk_is_empty(std::size_t chunk) const {
+  const bdd_node* first = static_cast<const bdd_node*>(node_chunks[chunk].data());
+  for (std::size_t i = 0; i < chunk_nodes[chunk]; ++i)
+    if (first[i].var_id != dead_var_id || first[i].global_id != first->global_id + static_cast<long>(i))
+      return false;
+  return true;
+}
+
+std::size_t bdd_kernel_state::store_bytes() const {
+  std::size_t bytes = 0;
+  for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk)
+    if (chunk_emptiness[chunk] != released) bytes += chunk_nodes[chunk] * sizeof(bdd_node);
+  return bytes;
+}
+
+// The chunk being filled is never released.
+void bdd_kernel_state::release_empty_chunks() {
+  bool any = false;
+  for (std::size_t chunk = 0; chunk + 1 < node_chunks.size(); ++chunk) {
+    std::uint8_t& emptiness = chunk_emptiness[chunk];
+    if (emptiness == released) continue;
+    emptiness = chunk_is_empty(chunk) ? emptiness + 1 : 0;
+    if (emptiness < released) continue;
+    const std::int32_t first_id = static_cast<const bdd_node*>(node_chunks[chunk].data())->global_id;
+    if (!node_chunks[chunk].release_pages()) {
+      emptiness = 0;
+      continue;
+    }
+    released_chunks.emplace_back(chunk, first_id);
+    any = true;
+  }
+  if (any) relink_free_nodes();
+}
+
+void bdd_kernel_state::relink_free_nodes() {
+  free_nodes = nullptr;
+  for_each_allocated_node([this](bdd_node* n) {
+    if (n->var_id != dead_var_id) return;
+    n->then_node = free_nodes;
+    free_nodes = n;
+  });
+}
+
+// The chunk's pages read zero: each slot is written again as a freed one.
+void bdd_kernel_state::take_back_released_chunk() {
+  const auto [chunk, first_id] = released_chunks.back();
+  released_chunks.pop_back();
+  chunk_emptiness[chunk] = 0;
+  bdd_node* first = static_cast<bdd_node*>(node_chunks[chunk].data());
+  for (std::size_t i = chunk_nodes[chunk]; i-- > 0;) {
+    bdd_node* slot = new (first + i) bdd_node(owner, first_id + static_cast<long>(i), dead_var_id, 0, 1, nullptr, nullptr);
+    slot->then_node = free_nodes;
+    free_nodes = slot;
+  }
 }
 
 // The cache grows with the node store, so small managers (the forest copies)

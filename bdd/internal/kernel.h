@@ -74,6 +74,9 @@ class zeroed_block {
   zeroed_block(const zeroed_block&) = delete;
   zeroed_block& operator=(const zeroed_block&) = delete;
   void* data() const { return memory; }
+  /// Gives a mapped block's pages back to the system, which reads zero when
+  /// touched again; false, doing nothing, for a block that is not mapped.
+  bool release_pages();
   /// What a block of `bytes` takes: large blocks take whole huge pages.
   static std::size_t length_of(std::size_t bytes);
 
@@ -207,6 +210,7 @@ class bdd_kernel_state {
   /// A node freed by a collection, whose slot (and global_id) a new node can
   /// take over; null when there is none.
   bdd_node* take_free_node() {
+    if (free_nodes == nullptr && !released_chunks.empty()) take_back_released_chunk();
     bdd_node* n = free_nodes;
     if (n != nullptr) free_nodes = n->then_node;
     return n;
@@ -220,6 +224,12 @@ class bdd_kernel_state {
   }
   /// The variable of a freed slot; walks of the store skip negative ids.
   static constexpr long dead_var_id = -2;
+  /// What the chunks of the store hold that are not released.
+  std::size_t store_bytes() const;
+  /// After a collection: gives back to the system the chunks of the store
+  /// that two collections in a row found without a live node. Their slots
+  /// leave the free list until it runs dry.
+  void release_empty_chunks();
   /// True when n lies in this store.
   bool owns(const bdd_node* n) const {
     for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk) {
@@ -232,6 +242,7 @@ class bdd_kernel_state {
   template <typename Visit>
   void for_each_allocated_node(Visit visit) const {
     for (std::size_t chunk = 0; chunk < node_chunks.size(); ++chunk) {
+      if (chunk_emptiness[chunk] == released) continue;
       bdd_node* first = static_cast<bdd_node*>(node_chunks[chunk].data());
       const std::size_t used =
           chunk + 1 == node_chunks.size() ? chunk_nodes[chunk] - chunk_room : chunk_nodes[chunk];
@@ -334,6 +345,17 @@ class bdd_kernel_state {
 
   std::vector<bdd_internal::zeroed_block> node_chunks;
   std::vector<std::size_t> chunk_nodes;  // capacity of each chunk
+  // Per chunk: the collections in a row that found it empty, up to
+  // `released`, whose pages went back to the system.
+  static constexpr std::uint8_t released = 2;
+  std::vector<std::uint8_t> chunk_emptiness;
+  // The released chunks, each with the global_id of its first slot.
+  std::vector<std::pair<std::size_t, std::int32_t>> released_chunks;
+  bool chunk_is_empty(std::size_t chunk) const;
+  void take_back_released_chunk();
+  /// Chains every freed slot of the chunks not released, in the order a
+  /// collection frees them.
+  void relink_free_nodes();
   char* chunk_next = nullptr;
   std::size_t chunk_room = 0;
   std::size_t next_chunk_nodes = 256;

@@ -124,6 +124,19 @@ TEST(BddCollector, ASmallStoreIsNotWorthCollecting) {
   EXPECT_FALSE(collector.due());
 }
 
+// Products of x0..x17 with one of x18..x23: 2^18 products, some 600,000
+// nodes, which fill several chunks of the node store.
+std::vector<bdd> many_products(bddpp_manager& m, const std::vector<bdd>& x) {
+  std::vector<bdd> products;
+  for (std::uint32_t subset = 1; subset < (1u << 18); ++subset) {
+    bdd product = x[18 + subset % 6];
+    for (int i = 17; i >= 0; --i)
+      if ((subset >> i & 1) != 0) product = m.Bdd_and(x[i], product);
+    products.push_back(product);
+  }
+  return products;
+}
+
 }  // namespace
 
 // Functions of ever new supports (a product of outputs per state) leave
@@ -137,14 +150,9 @@ TEST(BddCollector, SupportsAskedForBeforeACollectionAreRightAfterIt) {
   const bdd older = m.Bdd_and(x[3], x[17]);
   EXPECT_EQ(m.set_of_index_depend_on(older), (std::set<long>{3, 17}));
   bdd_collector collector(&m);
-  bdd kept;
-  for (std::uint32_t subset = 1; subset < (1u << 18); ++subset) {
-    bdd product = x[18 + subset % 6];
-    for (int i = 17; i >= 0; --i)
-      if ((subset >> i & 1) != 0) product = m.Bdd_and(x[i], product);
-    m.set_of_index_depend_on(product);
-    if (subset == 5) kept = product;
-  }
+  const std::vector<bdd> products = many_products(m, x);
+  for (const bdd& product : products) m.set_of_index_depend_on(product);
+  const bdd kept = products[5 - 1];
   const std::set<long> kept_support = m.set_of_index_depend_on(kept);
   EXPECT_EQ(kept_support, (std::set<long>{0, 2, 23}));
   collector.keep(kept);
@@ -169,4 +177,41 @@ TEST(BddCollector, ANodeMadeInAFreedSlotHasItsOwnSupport) {
   ASSERT_EQ(made.node(), slot);
   EXPECT_EQ(m.set_of_index_depend_on(made), (std::set<long>{3, 4}));
   EXPECT_EQ(m.Bdd_depends_on(made, x[0]), 0);
+}
+
+// Chunks of the store that two collections find empty go back to the
+// system; nodes made later take their slots again before the store grows.
+TEST(BddCollector, EmptyChunksGoBackAndAreTakenAgainBeforeTheStoreGrows) {
+  bddpp_manager m;
+  std::vector<bdd> x;
+  for (int i = 0; i < 24; ++i) x.push_back(m.New_var_last("x" + std::to_string(i)));
+  bdd_collector collector(&m);
+  const bdd kept = m.Bdd_or(m.Bdd_and(x[0], x[7]), x[23]);
+  many_products(m, x);
+  const std::size_t full_store = bdd_node_store_bytes(&m);
+  const long ids_made = m.node_counter;
+  std::vector<std::size_t> live;
+  for (int round = 0; round < 2; ++round) {
+    collector.keep(kept);
+    collector.collect();
+    live.push_back(collector.live_nodes());
+  }
+  EXPECT_EQ(live[1], live[0]);
+  EXPECT_LT(bdd_node_store_bytes(&m), full_store / 4);
+  EXPECT_TRUE(m.Bdd_or(m.Bdd_and(x[0], x[7]), x[23]) == kept);
+
+  const std::vector<bdd> again = many_products(m, x);
+  EXPECT_EQ(m.node_counter, ids_made);
+  EXPECT_LE(bdd_node_store_bytes(&m), full_store);
+  EXPECT_TRUE(bdd_ids_are_unique(&m));
+  std::vector<int> values(24, 1);
+  for (std::uint32_t subset = 1; subset < (1u << 18); subset += 997) {
+    const bdd& product = again[subset - 1];
+    EXPECT_EQ(m.Bdd_eval_for_literal(product, values.data()), 1) << subset;
+    const int tested = __builtin_ctz(subset);
+    values[tested] = 0;
+    EXPECT_EQ(m.Bdd_eval_for_literal(product, values.data()), 0) << subset;
+    values[tested] = 1;
+  }
+  EXPECT_TRUE(many_products(m, x) == again);
 }
