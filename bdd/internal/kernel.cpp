@@ -231,7 +231,8 @@ void bdd_kernel_state::take_back_released_chunk() {
   chunk_emptiness[chunk] = 0;
   bdd_node* first = static_cast<bdd_node*>(node_chunks[chunk].data());
   for (std::size_t i = chunk_nodes[chunk]; i-- > 0;) {
-    bdd_node* slot = new (first + i) bdd_node(owner, first_id + static_cast<long>(i), dead_var_id, 0, 1, nullptr, nullptr);
+    const long id = first_id + static_cast<long>(i);
+    bdd_node* slot = new (first + i) bdd_node(owner, id, dead_var_id, 0, 1, nullptr, nullptr);
     slot->then_node = free_nodes;
     free_nodes = slot;
   }

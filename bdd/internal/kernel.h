@@ -205,7 +205,8 @@ class bdd_kernel_state {
   bdd_kernel_state(const bdd_kernel_state&) = delete;
   bdd_kernel_state& operator=(const bdd_kernel_state&) = delete;
 
-  /// Storage for one new node, never released before the manager.
+  /// Storage for one new node, at an address that stays the store's as long
+  /// as the manager lives.
   void* allocate_node();
   /// A node freed by a collection, whose slot (and global_id) a new node can
   /// take over; null when there is none.

@@ -30,10 +30,11 @@ class node_supports {
     entries[i] = {n, s};
   }
   /// Clears the flag of every node kept, forgets them all and gives the
-  /// array back.
+  /// array back. A freed node's slot is only read: its pages may have gone
+  /// back to the system, and a write would take them again.
   void clear() {
     for (const entry& e : entries)
-      if (e.node != nullptr) e.node->support_kept = false;
+      if (e.node != nullptr && e.node->support_kept) e.node->support_kept = false;
     entries = std::vector<entry>();
     mask = 0;
     count = 0;
