@@ -475,7 +475,9 @@ TEST(RankFailures, ARankThatFailsExitsWithOneAndEndsMpiOnItsFirstThread) {
   };
   const char ended_by_exit[] = "it ended on an error met while reading the netlist or expanding states";
   const rank_failure cases[] = {
-      {"out of memory", "NETFOLD_MEMORY=1K", exit_called::never, "it may use (set with NETFOLD_MEMORY) while reading"},
+      // Whether 1 KiB runs out while reading or once the states are
+      // expanded depends on the free heap the rank starts with.
+      {"out of memory", "NETFOLD_MEMORY=1K", exit_called::never, "it may use (set with NETFOLD_MEMORY) while "},
       {"no room for a thread's stack", "NETFOLD_MEMORY=1G RANK_PROBE_NO_ROOM_FOR_THREADS=1", exit_called::never,
        "it may use (set with NETFOLD_MEMORY) while reading"},
       {"a thread that fails to start, no room for its stack", "NETFOLD_MEMORY=200M RANK_PROBE_THREADS_FAIL=1",
