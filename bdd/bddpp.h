@@ -96,7 +96,8 @@ std::int64_t bdd_node_signature(long v, int link, bdd_node* then_child, bdd_node
 /// One node: F(n) = x ? F(then_node) : else_link_type . F(else_node), x being
 /// the variable var_id; the terminal (var_id -1) denotes one. Nodes belong to
 /// their manager, live as long as it does and are never modified after
-/// creation except for the scratch fields mark, print_id and visit_stamp.
+/// creation except for the scratch fields mark, print_id and visit_stamp,
+/// and the flag support_kept.
 /// The fields are as narrow as their values allow, the fields that lookups
 /// compare first: a large state holds tens of millions of nodes.
 class bdd_node {

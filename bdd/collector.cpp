@@ -9,7 +9,7 @@ namespace {
 // Below this many nodes a collection would cost more than the memory it
 // saves: the cache is cleared by every collection.
 constexpr std::size_t smallest_collected_store = std::size_t(1) << 16;
-// Support sets are kept in the nodes that asked for them, interned, and
+// Support sets are kept for the nodes that asked for them, interned, and
 // outlive the nodes: functions of ever new supports (the output products of
 // a circuit whose states all emit other outputs) would otherwise hold
 // memory with every state ever met. Past this bound a collection forgets

@@ -158,14 +158,16 @@ std::size_t nodes_filling_block(std::size_t nodes) {
 // show in every run's peak.
 static_assert(sizeof(bdd_node) <= 48, "a node takes six words at most");
 
+// A chunk's nodes take the ids that follow node_counter: the check is made
+// once for them all.
 void* bdd_kernel_state::allocate_node() {
-  if (owner->node_counter >= std::numeric_limits<std::int32_t>::max()) {
-    std::cerr << "Error: the BDD manager cannot number more than " << std::numeric_limits<std::int32_t>::max()
-              << " nodes" << std::endl;
-    bdd_internal::end_process();
-  }
   if (chunk_room == 0) {
     const std::size_t nodes = nodes_filling_block(next_chunk_nodes);
+    constexpr long largest_id = std::numeric_limits<std::int32_t>::max();
+    if (owner->node_counter > largest_id - static_cast<long>(nodes)) {
+      std::cerr << "Error: the BDD manager cannot number more than " << largest_id << " nodes" << std::endl;
+      bdd_internal::end_process();
+    }
     node_chunks.emplace_back(nodes * sizeof(bdd_node));
     chunk_nodes.push_back(nodes);
     chunk_emptiness.push_back(0);
