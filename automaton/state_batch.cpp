@@ -146,6 +146,7 @@ void batch_result_writer::keep(bdd_collector& kept) const {
 }
 
 void batch_result_writer::end_state(bool expanded, const std::string& trace, std::string_view state_bytes) {
+  const bool first_state = bytes.empty();
   char flags = expanded ? state_expanded : 0;
   if (!with_conditions) flags |= state_without_conditions;
   if (renderer != nullptr) flags |= state_with_texts;
@@ -158,8 +159,16 @@ void batch_result_writer::end_state(bool expanded, const std::string& trace, std
     bytes += state_bytes;
   }
   append_varint(transitions, bytes);
+  // A batch of one state of tens of megabytes takes them once, not with
+  // the slack of a string grown by doubling; and the state's own text
+  // lets them go rather than holding them for the next state.
+  if (first_state) bytes.reserve(bytes.size() + state_transitions.size());
   bytes += state_transitions;
-  state_transitions.clear();
+  if (state_transitions.capacity() > state_text_kept) {
+    std::string().swap(state_transitions);
+  } else {
+    state_transitions.clear();
+  }
   transitions = 0;
 }
 

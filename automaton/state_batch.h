@@ -125,6 +125,7 @@ class batch_result_writer {
   std::string rendered;
   std::string bytes;
   std::string state_transitions;
+  static constexpr std::size_t state_text_kept = std::size_t(4) << 20;
   std::size_t transitions = 0;
   // The conditions of the batch so far, numbered from 1 in order of
   // appearance, by node and link.

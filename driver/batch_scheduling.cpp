@@ -192,6 +192,18 @@ class batches_sent {
   std::vector<round_batch> rounds;
 };
 
+// Results wait in the transport until their turn comes. States of tens of
+// megabytes of text each would hold hundreds of megabytes there: such results
+// keep one batch in flight beyond those the workers expand.
+std::size_t batches_to_keep_in_flight(const batch_transport& workers, double recent_bytes_per_batch) {
+  constexpr double result_bytes_in_flight_at_most = 64 << 20;
+  const std::size_t most = workers.batches_in_flight();
+  const std::size_t fewest = std::min(most, workers.workers() + 1);
+  if (recent_bytes_per_batch * static_cast<double>(most) <= result_bytes_in_flight_at_most) return most;
+  const auto within = static_cast<std::size_t>(result_bytes_in_flight_at_most / recent_bytes_per_batch);
+  return std::max(fewest, within);
+}
+
 }  // namespace
 
 // The results come back in state order and are taken as the run's thread
@@ -206,10 +218,12 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
   constexpr std::size_t result_bytes_per_batch = std::size_t(4) << 20;
   constexpr std::size_t largest_batch = 1024;
   std::size_t result_bytes = 0, states_received = 0;
+  double recent_bytes_per_batch = 0;
   batches_end end = batches_end::all_expanded;
   worker_growth growth;
   while (end == batches_end::all_expanded && numbering.states_expanded() < numbering.states_found()) {
-    while (batches.not_received() < workers.batches_in_flight() && sent < numbering.states_found()) {
+    while (batches.not_received() < batches_to_keep_in_flight(workers, recent_bytes_per_batch) &&
+           sent < numbering.states_found()) {
       const std::size_t waiting = numbering.states_found() - sent;
       std::size_t count = std::max<std::size_t>(1, waiting / (2 * workers.batches_in_flight()));
       const std::size_t bytes_per_state = states_received > 0 ? result_bytes / states_received + 1 : 0;
@@ -242,6 +256,7 @@ batches_end expand_on_workers(state_numbering& numbering, batch_result_reader& r
         break;
       }
       result_bytes += result.size();
+      recent_bytes_per_batch = (3 * recent_bytes_per_batch + static_cast<double>(result.size())) / 4;
       growth.took_result(result.size());
       batches.received(reader.open(std::move(result)));
     }
