@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace netfold_test {
@@ -29,20 +30,20 @@ std::string temporary_file(const char* tag) {
 }
 
 // The directories made by this test program, removed when it ends. A child
-// forked by run_in_child ends through exit too: only the process that made
-// them removes them.
+// forked by run_in_child ends through exit too, with a copy of the list:
+// each process removes the directories it made itself, so that those of a
+// child do not outlive it and those of the parent outlive every child.
 class temporary_directories {
  public:
-  void add(const std::string& path) { paths.push_back(path); }
+  void add(const std::string& path) { paths.push_back({getpid(), path}); }
   ~temporary_directories() {
-    if (getpid() != owner) return;
     std::error_code ignored;
-    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+    for (const auto& [maker, path] : paths)
+      if (maker == getpid()) std::filesystem::remove_all(path, ignored);
   }
 
  private:
-  const pid_t owner = getpid();
-  std::vector<std::string> paths;
+  std::vector<std::pair<pid_t, std::string>> paths;
 };
 
 int decode_status(int status) {
